@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Headless demo of a whole patch life cycle with nyxpack, on a fake game made from demo/.
+# Usage: bash scripts/demo.sh [extra cmake configure arguments...]
+#   Builds (scripts/build.sh), then in build/demo-run/ (recreated each run): lays out a game
+#   folder from demo/game/, packs demo/patch/ onto a small carrier file, lists the package,
+#   installs it, verifies it, shows the manifest and the folder, uninstalls, and checks that the
+#   folder is back byte for byte. Set NYXPACK to use another nyxpack binary.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bold='' plain=''
+if [[ -t 1 ]]; then bold=$'\033[1m' plain=$'\033[0m'; fi
+step=0
+heading() {
+    step=$((step + 1))
+    printf '\n%s== %d. %s ==%s\n' "$bold" "$step" "$*" "$plain"
+}
+run() {
+    printf '$'
+    printf ' %q' "$@"
+    printf '\n'
+    "$@"
+}
+
+heading "Build"
+bash scripts/build.sh "$@"
+
+nyxpack="${NYXPACK:-$root/build/bin/nyxpack}"
+config="$root/demo/config.json"
+[[ -x "$nyxpack" ]] || { echo "demo: no nyxpack at $nyxpack" >&2; exit 1; }
+
+# Names the configuration gives the game and the patch's own files.
+read_constant() {
+    python3 -c 'import json, sys
+print(json.load(open(sys.argv[1], encoding="utf-8"))["constants"][sys.argv[2]])' "$config" "$1"
+}
+game_exe_name="$(read_constant GameExecutable)"
+game_folder_name="$(read_constant FolderGame)"
+data_folder_name="$(read_constant FolderData)"
+manifest_rel="$(read_constant PatchManifestFile)"
+backup_rel="$(read_constant PatchBackupDir)"
+
+work="$root/build/demo-run"
+library="$work/SteamLibrary"
+game_dir="$library/steamapps/common/$game_folder_name"
+pristine="$work/pristine"
+carrier="$work/carrier.bin"
+
+list_folder() {
+    (cd "$1" && find . -mindepth 1 | LC_ALL=C sort | while IFS= read -r p; do
+        if [[ -d "$p" ]]; then
+            printf '  %10s  %s/\n' "" "${p#./}"
+        else
+            printf '  %10s  %s\n' "$(stat -c %s "$p")" "${p#./}"
+        fi
+    done)
+}
+
+heading "Lay out the demo game in $work"
+rm -rf "$work"
+mkdir -p "$game_dir"
+cp -a demo/game/. "$game_dir/"
+cp -a demo/game "$pristine"
+[[ -f "$game_dir/$game_exe_name" ]] || { echo "demo: demo/game has no $game_exe_name" >&2; exit 1; }
+[[ -d "$game_dir/$data_folder_name" ]] || { echo "demo: demo/game has no $data_folder_name/" >&2; exit 1; }
+echo "game folder: $game_dir"
+list_folder "$game_dir"
+echo "The untranslated game says:"
+"$game_dir/$game_exe_name" | sed 's/^/  /'
+
+heading "Pack demo/patch/ onto a carrier"
+echo "patch files:"
+list_folder demo/patch
+run "$nyxpack" pack demo/patch --config "$config" -o "$carrier" --carrier demo/carrier-stub.txt
+carrier_stub_size=$(stat -c %s demo/carrier-stub.txt)
+echo "carrier: $(stat -c %s "$carrier") bytes, of which the first $carrier_stub_size are the carrier file:"
+if cmp -s -n "$carrier_stub_size" "$carrier" demo/carrier-stub.txt; then
+    echo "  the carrier file's bytes are intact at the start"
+else
+    echo "demo: the carrier does not start with the carrier file's bytes" >&2
+    exit 1
+fi
+
+heading "List the package"
+run "$nyxpack" list "$carrier" --config "$config"
+
+heading "Install"
+run "$nyxpack" install "$carrier" --game-exe "$game_dir/$game_exe_name" --config "$config"
+
+heading "Verify"
+run "$nyxpack" verify --game-dir "$game_dir" --config "$config"
+
+heading "Manifest ($manifest_rel)"
+run cat "$game_dir/$manifest_rel"
+echo
+
+heading "The game folder after the install"
+list_folder "$game_dir"
+if [[ -d "$game_dir/$backup_rel" ]]; then
+    echo "backups of the replaced files ($backup_rel):"
+    list_folder "$game_dir/$backup_rel"
+fi
+echo "The translated game says:"
+"$game_dir/$game_exe_name" | sed 's/^/  /'
+echo "Changes against the untouched game:"
+diff -r -q "$pristine" "$game_dir" | sed "s|$work/||g; s/^/  /" || true
+
+heading "Uninstall"
+run "$nyxpack" uninstall --game-dir "$game_dir" --config "$config"
+
+heading "The game folder after the uninstall"
+list_folder "$game_dir"
+run diff -r "$pristine" "$game_dir"
+echo "The game folder is back byte for byte."
+echo "The restored game says:"
+"$game_dir/$game_exe_name" | sed 's/^/  /'
+
+printf '\n%sDemo finished: packed, listed, installed, verified and uninstalled.%s\n' "$bold" "$plain"

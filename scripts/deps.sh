@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing, the demo and the benchmarks need.
+# Usage: bash scripts/deps.sh
+# Runs apt-get as root (or through sudo otherwise). When every package is already installed it
+# does nothing at all: no apt-get is run.
+set -euo pipefail
+
+# The one list of packages the project needs.
+PACKAGES=(
+    # compiler and build
+    build-essential
+    cmake
+    pkg-config
+    # Qt 6 and the libraries the core links
+    qt6-base-dev
+    qt6-base-dev-tools
+    qt6-multimedia-dev
+    qt6-image-formats-plugins
+    qt6-qpa-plugins
+    libgl-dev
+    zlib1g-dev
+    libssl-dev
+    # scripts, demo and benchmarks
+    python3
+    time
+    # screenshots of the window under a virtual display
+    xvfb
+    xauth
+    imagemagick
+    libjpeg-turbo-progs
+    fonts-noto-core
+    # fuzzing
+    clang
+    libclang-rt-14-dev
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
+    if [[ "$status" != "installed" ]]; then
+        missing+=("$pkg")
+    fi
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+    echo "deps: all ${#PACKAGES[@]} packages are installed"
+    exit 0
+fi
+
+echo "deps: installing ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+    as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+else
+    echo "deps: not root and no sudo; install these packages: ${missing[*]}" >&2
+    exit 1
+fi
+
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "WidgetSkin.h"
+
+#include <QColor>
+#include <QHash>
+#include <QJsonObject>
+#include <QStringList>
+
+// The process-wide configuration. Filled once by load() at start-up and only read afterwards,
+// from the GUI thread and the install thread alike, without locks.
+//
+// Lookups keep an asymmetry on purpose: a present key of the wrong JSON type gives the type's
+// empty value (false, 0, ""), while an unusable colour gives the caller's default.
+class ConfigStore
+{
+public:
+    static ConfigStore &instance();
+
+    // False for a JSON syntax error or a top level that is not an object; the store is then
+    // left as it was.
+    bool load(const QByteArray &json);
+
+    bool generalBool(const QString &key, bool defaultValue) const;
+    double generalNumber(const QString &key, double defaultValue) const;
+    QString mediaString(const QString &key, const QString &defaultValue) const;
+    QString constantString(const QString &key, const QString &defaultValue) const;
+    qint64 constantInt(const QString &key, qint64 defaultValue) const;
+    QColor constantColor(const QString &key, const QColor &defaultValue) const;
+    const WidgetSkin *widgetSkin(const QString &name) const;
+    QStringList widgetNamesOfType(const QString &type) const;
+
+    ConfigStore() = default;
+    ConfigStore(const ConfigStore &) = delete;
+    ConfigStore &operator=(const ConfigStore &) = delete;
+
+private:
+    QJsonObject constants;
+    QJsonObject general;
+    QJsonObject media;
+    QHash<QString, WidgetSkin> widgets;
+};

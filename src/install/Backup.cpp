@@ -1,0 +1,18 @@
+#include "EntryPath.h"
+#include "GameFileWriter.h"
+#include "Manifest.h"
+#include "StartInstall.h"
+
+bool StartInstall::backupOriginal(const QString &root, const QString &path, QString *recorded)
+{
+    // Joined as plain text: the manifest keeps the package's own spelling of the path.
+    const QString relative = backupRelativeDir() + QLatin1Char('/') + path;
+    const QString destination = joinClean(root, relative);
+    GameFiles::makeParentFolder(destination);
+    // A stale copy from an earlier run is replaced, never half-overwritten.
+    if (GameFiles::copyAtomically(joinClean(root, path), destination) != GameFiles::CopyResult::Ok)
+        return false;
+    if (recorded)
+        *recorded = relative;
+    return true;
+}

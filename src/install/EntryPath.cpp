@@ -1,0 +1,36 @@
+#include "EntryPath.h"
+
+#include <QDir>
+
+namespace {
+QString withSlashes(QString path)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+} // namespace
+
+QString joinClean(const QString &root, const QString &rel)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(root) + QLatin1Char('/') + withSlashes(rel));
+}
+
+QString rootPrefixOf(const QString &root)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(root)) + QLatin1Char('/');
+}
+
+bool isRelativeEntryPath(const QString &path)
+{
+    const QString p = withSlashes(path);
+    if (p.startsWith(QLatin1Char('/')))
+        return false;
+    if (p.size() >= 2 && p.at(1) == QLatin1Char(':'))
+        return false;
+    return QDir::isRelativePath(p);
+}
+
+bool isInsideRoot(const QString &rootPrefix, const QString &cleanedPath)
+{
+    return cleanedPath.startsWith(rootPrefix, Qt::CaseSensitive);
+}

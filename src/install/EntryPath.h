@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Every join of a root folder with a path taken from a package or a manifest goes through
+// here. Package paths mean the same on every platform: a backslash is a separator, and a path
+// that starts with a separator or has ":" as its second character is not relative.
+
+// Cleaned form of root + "/" + rel, with rel's backslashes read as separators.
+QString joinClean(const QString &root, const QString &rel);
+// The cleaned root followed by "/": what every path inside it must begin with.
+QString rootPrefixOf(const QString &root);
+// False for "/x", "\\server\share", "C:/x", "C:x" and the like.
+bool isRelativeEntryPath(const QString &path);
+// True when joinClean(root, rel) lies strictly inside root.
+bool isInsideRoot(const QString &rootPrefix, const QString &cleanedPath);

@@ -1,0 +1,418 @@
+// The entry reader: decodes package records and writes them into the game folder.
+//
+// Small payloads are decoded (RC4, inflate, SHA-256) on a pool of threads while the install
+// thread reads ahead; every change to the game folder (folders, backups, files, the manifest
+// records and progress) still happens on the install thread, strictly in stream order. Large
+// payloads are streamed through in bounded chunks, so memory stays small whatever their size.
+
+#include "EntryPath.h"
+#include "GameFileWriter.h"
+#include "Manifest.h"
+#include "PackageFormat.h"
+#include "PayloadCodec.h"
+#include "Sha256.h"
+#include "StartInstall.h"
+#include "config/ConfigStore.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr qint64 kInMemoryPayload = 4 << 20;  // larger payloads are streamed from the device
+constexpr quint32 kInMemoryContent = 8 << 20; // larger contents are streamed to the file
+constexpr qint64 kReadAheadBytes = 32 << 20;  // payload and content bytes held at once
+constexpr qint64 kStreamChunk = 1 << 20;
+
+QString damagedMessage(const QString &path)
+{
+    return QStringLiteral("Dữ liệu của file bị hỏng, không giải nén được: ") + path;
+}
+
+struct DecodeJob
+{
+    QByteArray payload;
+    QByteArray content;
+    QString sha256;
+    bool ok = false;
+    QSemaphore done;
+};
+
+struct Pending
+{
+    enum Kind { Decoded, StreamFromMemory, Failure } kind = Decoded;
+    QString path;
+    QString target;
+    bool recorded = false;
+    qint64 positionAfter = 0;
+    qint64 heldBytes = 0;
+    std::shared_ptr<DecodeJob> job;
+    QByteArray payload; // StreamFromMemory
+    QString failure;    // Failure
+};
+
+} // namespace
+
+class StartInstall::EntryRun
+{
+public:
+    EntryRun(StartInstall &owner, QIODevice &device, const QString &root, int start, int end)
+        : m_owner(owner)
+        , m_device(device)
+        , m_root(root)
+        , m_start(start)
+        , m_end(end)
+    {
+        m_pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 8));
+        m_maxPending = 2 * m_pool.maxThreadCount();
+    }
+
+    ~EntryRun() { discardPending(); }
+
+    bool run();
+
+private:
+    using Source = std::function<qint64(char *, qint64)>;
+
+    bool readOne(bool &streamEnded);
+    bool commitFront();
+    bool commitAll();
+    bool commitContent(const Pending &p, const QByteArray &content, const QString &sha256);
+    bool commitStreamed(const Pending &p, qint64 payloadSize, const Source &source);
+    bool prepareBackup(const Pending &p, QString &backup, bool &overwritten, bool &fresh);
+    void record(const Pending &p, bool overwritten, const QString &backup, const QString &sha256,
+                qint64 size);
+    void progressAfter(qint64 position);
+    void carryOver();
+    bool finish();
+    bool fail(const QString &message);
+    void discardPending();
+
+    StartInstall &m_owner;
+    QIODevice &m_device;
+    const QString m_root;
+    const int m_start;
+    const int m_end;
+    qint64 m_total = 0;
+    QString m_rootPrefix;
+    QByteArray m_key;
+    bool m_recordSwitch = false;
+    QMap<QString, QJsonObject> m_previous;
+    int m_recordedThisRun = 0;
+
+    QThreadPool m_pool;
+    int m_maxPending = 2;
+    std::deque<Pending> m_pending;
+    qint64 m_heldBytes = 0;
+};
+
+bool StartInstall::installEntries(QIODevice *device, const QString &root, int start, int end)
+{
+    EntryRun run(*this, *device, root, start, end);
+    return run.run();
+}
+
+bool StartInstall::EntryRun::run()
+{
+    m_total = m_device.size();
+    m_key = PackageFormat::packageKeyFromConfig();
+    m_recordSwitch = ConfigStore::instance().generalBool(QStringLiteral("EnableBackup"), false);
+    m_rootPrefix = rootPrefixOf(QFileInfo(m_root).absoluteFilePath());
+    if (m_recordSwitch)
+        m_previous = readManifestEntries(joinClean(m_root, manifestRelativePath()));
+
+    while (!m_device.atEnd()) {
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            discardPending();
+            return fail(QString());
+        }
+        bool streamEnded = false;
+        if (!readOne(streamEnded))
+            return false;
+        if (streamEnded)
+            break;
+    }
+    if (!commitAll())
+        return false;
+    return finish();
+}
+
+bool StartInstall::EntryRun::readOne(bool &streamEnded)
+{
+    const PackageFormat::RecordHeader header = PackageFormat::readRecordHeader(m_device);
+    if (header.size < 1 || m_device.size() - m_device.pos() < header.size) {
+        streamEnded = true;
+        return true;
+    }
+
+    Pending p;
+    p.path = header.path;
+    if (!isRelativeEntryPath(header.path)) {
+        p.kind = Pending::Failure;
+        p.failure = QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ") + header.path;
+    } else {
+        p.target = joinClean(m_root, header.path);
+        if (!isInsideRoot(m_rootPrefix, p.target)) {
+            p.kind = Pending::Failure;
+            p.failure = QStringLiteral(
+                            "Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ")
+                        + header.path;
+        }
+    }
+    if (p.kind == Pending::Failure) {
+        m_pending.push_back(std::move(p));
+        return commitAll(); // reports the failure after the entries before it are written
+    }
+    p.recorded = m_recordSwitch
+                 && !header.path.contains(QLatin1String("Nyxor_temp/"), Qt::CaseInsensitive);
+
+    if (header.size > kInMemoryPayload) {
+        if (!commitAll())
+            return false;
+        p.positionAfter = m_device.pos() + header.size;
+        qint64 left = header.size;
+        QIODevice &device = m_device;
+        return commitStreamed(p, header.size, [&device, &left](char *buffer, qint64 max) {
+            const qint64 n = device.read(buffer, qMin(max, left));
+            if (n > 0)
+                left -= n;
+            return n;
+        });
+    }
+
+    QByteArray payload = m_device.read(header.size);
+    p.positionAfter = m_device.pos();
+    if (payload.size() != header.size) {
+        p.kind = Pending::Failure;
+        p.failure = damagedMessage(header.path);
+        m_pending.push_back(std::move(p));
+        return commitAll();
+    }
+    quint32 announced = 0;
+    peekPayloadLength(payload, m_key, announced);
+    if (payload.size() >= 4 && announced > kInMemoryContent) {
+        p.kind = Pending::StreamFromMemory;
+        p.heldBytes = payload.size();
+        p.payload = std::move(payload);
+    } else {
+        p.heldBytes = payload.size() + qint64(announced);
+        auto job = std::make_shared<DecodeJob>();
+        job->payload = std::move(payload);
+        p.job = job;
+        const QByteArray key = m_key;
+        m_pool.start([job, key] {
+            job->ok = decodePayload(std::move(job->payload), key, job->content);
+            job->payload = QByteArray();
+            if (job->ok)
+                job->sha256 = QString::fromLatin1(Sha256::hash(job->content).toHex());
+            job->done.release();
+        });
+    }
+    while (!m_pending.empty()
+           && (int(m_pending.size()) >= m_maxPending
+               || m_heldBytes + p.heldBytes > kReadAheadBytes)) {
+        if (!commitFront())
+            return false;
+    }
+    m_heldBytes += p.heldBytes;
+    m_pending.push_back(std::move(p));
+    return true;
+}
+
+bool StartInstall::EntryRun::commitFront()
+{
+    Pending p = std::move(m_pending.front());
+    m_pending.pop_front();
+    m_heldBytes -= p.heldBytes;
+    switch (p.kind) {
+    case Pending::Failure:
+        return fail(p.failure);
+    case Pending::StreamFromMemory: {
+        qint64 offset = 0;
+        const QByteArray &payload = p.payload;
+        return commitStreamed(p, payload.size(), [&payload, &offset](char *buffer, qint64 max) {
+            const qint64 n = qMin(max, qint64(payload.size()) - offset);
+            memcpy(buffer, payload.constData() + offset, size_t(n));
+            offset += n;
+            return n;
+        });
+    }
+    case Pending::Decoded:
+        p.job->done.acquire();
+        if (!p.job->ok)
+            return fail(damagedMessage(p.path));
+        return commitContent(p, p.job->content, p.job->sha256);
+    }
+    return false;
+}
+
+bool StartInstall::EntryRun::commitAll()
+{
+    while (!m_pending.empty()) {
+        if (!commitFront())
+            return false;
+    }
+    return true;
+}
+
+bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bool &overwritten,
+                                           bool &fresh)
+{
+    backup.clear();
+    overwritten = false;
+    fresh = false;
+    if (!p.recorded || !QFileInfo::exists(p.target))
+        return true;
+    const auto previous = m_previous.constFind(p.path);
+    if (previous != m_previous.constEnd()) {
+        // Keep pointing at the copy the first install made of the game's own file.
+        backup = previous->value(QLatin1String("backup")).toString();
+        overwritten = !backup.isEmpty();
+        return true;
+    }
+    if (!m_owner.backupOriginal(m_root, p.path, &backup))
+        return fail(QStringLiteral("Không sao lưu được bản gốc của file: ") + p.path);
+    overwritten = true;
+    fresh = true;
+    return true;
+}
+
+bool StartInstall::EntryRun::commitContent(const Pending &p, const QByteArray &content,
+                                           const QString &sha256)
+{
+    if (!GameFiles::makeParentFolder(p.target))
+        return fail(QStringLiteral("Không tạo được thư mục cài đặt: ") + p.target);
+    QString backup;
+    bool overwritten = false;
+    bool fresh = false;
+    if (!prepareBackup(p, backup, overwritten, fresh))
+        return false;
+    GameFiles::Replacement file(p.target);
+    if (!file.open())
+        return fail(QStringLiteral("Không thể ghi file tại: ") + p.target);
+    if (!file.write(content) || !file.commit())
+        return fail(QStringLiteral("Khong ghi duoc day du file: ") + p.target);
+    record(p, overwritten, backup, sha256, content.size());
+    progressAfter(p.positionAfter);
+    return true;
+}
+
+bool StartInstall::EntryRun::commitStreamed(const Pending &p, qint64 payloadSize,
+                                            const Source &source)
+{
+    if (!GameFiles::makeParentFolder(p.target))
+        return fail(QStringLiteral("Không tạo được thư mục cài đặt: ") + p.target);
+    QString backup;
+    bool overwritten = false;
+    bool fresh = false;
+    if (!prepareBackup(p, backup, overwritten, fresh))
+        return false;
+    GameFiles::Replacement file(p.target);
+    if (!file.open())
+        return fail(QStringLiteral("Không thể ghi file tại: ") + p.target);
+
+    Sha256 sha;
+    qint64 written = 0;
+    PayloadDecoder decoder(m_key, [&](const char *data, qsizetype length) {
+        sha.addData(data, length);
+        written += length;
+        return file.write(data, length);
+    });
+    QByteArray chunk(int(qMin(payloadSize, kStreamChunk)), Qt::Uninitialized);
+    qint64 consumed = 0;
+    bool readFailed = false;
+    while (consumed < payloadSize) {
+        const qint64 n = source(chunk.data(), qMin(qint64(chunk.size()), payloadSize - consumed));
+        if (n <= 0) {
+            readFailed = true;
+            break;
+        }
+        consumed += n;
+        if (!decoder.feed(chunk.data(), n))
+            break;
+    }
+    if (decoder.sinkFailed()) {
+        file.cancel();
+        return fail(QStringLiteral("Khong ghi duoc day du file: ") + p.target);
+    }
+    if (readFailed || !decoder.finish()) {
+        file.cancel();
+        // The game file was not touched; a copy made only for this entry is not needed.
+        if (fresh)
+            GameFiles::removeFile(joinClean(m_root, backup));
+        return fail(damagedMessage(p.path));
+    }
+    if (!file.commit())
+        return fail(QStringLiteral("Khong ghi duoc day du file: ") + p.target);
+    record(p, overwritten, backup, QString::fromLatin1(sha.result().toHex()), written);
+    progressAfter(p.positionAfter);
+    return true;
+}
+
+void StartInstall::EntryRun::record(const Pending &p, bool overwritten, const QString &backup,
+                                    const QString &sha256, qint64 size)
+{
+    if (!p.recorded)
+        return;
+    QJsonObject entry;
+    entry.insert(QLatin1String("path"), p.path);
+    entry.insert(QLatin1String("action"),
+                 overwritten ? QLatin1String("overwritten") : QLatin1String("added"));
+    entry.insert(QLatin1String("sha256"), sha256);
+    entry.insert(QLatin1String("size"), size);
+    if (overwritten)
+        entry.insert(QLatin1String("backup"), backup);
+    m_owner.entries.append(entry);
+    m_previous.remove(p.path);
+    ++m_recordedThisRun;
+}
+
+void StartInstall::EntryRun::progressAfter(qint64 position)
+{
+    const double fraction = m_total > 0 ? double(position) / double(m_total) : 0.0;
+    m_owner.reportProgress(m_start + int(fraction * double(m_end - m_start)));
+}
+
+void StartInstall::EntryRun::carryOver()
+{
+    for (auto it = m_previous.constBegin(); it != m_previous.constEnd(); ++it) {
+        const QString full = joinClean(m_rootPrefix, it.key());
+        if (isInsideRoot(m_rootPrefix, full) && QFileInfo::exists(full))
+            m_owner.entries.append(it.value());
+    }
+    m_previous.clear();
+}
+
+bool StartInstall::EntryRun::finish()
+{
+    carryOver();
+    m_owner.emitProgressNow(m_end);
+    return true;
+}
+
+bool StartInstall::EntryRun::fail(const QString &message)
+{
+    discardPending();
+    // What this run already changed stays uninstallable, and a retry keeps the first backups.
+    if (m_recordSwitch && m_recordedThisRun > 0) {
+        carryOver();
+        m_owner.writeManifest(m_root);
+    }
+    if (!message.isEmpty())
+        emit m_owner.errorOccurred(message);
+    return false;
+}
+
+void StartInstall::EntryRun::discardPending()
+{
+    m_pending.clear();
+    m_heldBytes = 0;
+    m_pool.waitForDone();
+}

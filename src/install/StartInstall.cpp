@@ -1,0 +1,76 @@
+#include "StartInstall.h"
+
+#include "PackageFormat.h"
+#include "config/ConfigStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+StartInstall::StartInstall(QObject *parent)
+    : QObject(parent)
+{
+}
+
+StartInstall::~StartInstall() = default;
+
+void StartInstall::emitProgressNow(int value)
+{
+    if (!progressClock.isValid())
+        progressClock.start();
+    lastProgress = value;
+    lastProgressAt = progressClock.elapsed();
+    emit progressUpdated(value);
+}
+
+void StartInstall::reportProgress(int value)
+{
+    if (!progressClock.isValid())
+        progressClock.start();
+    if (value == lastProgress)
+        return;
+    if (progressClock.elapsed() - lastProgressAt < 30)
+        return;
+    lastProgress = value;
+    lastProgressAt = progressClock.elapsed();
+    emit progressUpdated(value);
+}
+
+void StartInstall::exportGameData(const QString &exePath, const QString &filePath)
+{
+    QFile carrier(exePath);
+    if (exePath.isEmpty() || !carrier.open(QIODevice::ReadOnly)) {
+        emit errorOccurred(QStringLiteral("Lỗi khi cài đặt. Vui lòng chạy đúng file cài."));
+        return;
+    }
+    const qint64 markerAt = PackageFormat::findMarker(carrier);
+    if (markerAt < 0) {
+        emit errorOccurred(QStringLiteral("Không tìm thấy dữ liệu game trong file."));
+        return;
+    }
+    carrier.seek(markerAt);
+    PackageFormat::skipLine(carrier);
+    emitProgressNow(1);
+
+    const int flag = PackageFormat::readFlag(carrier);
+    const QString root = QFileInfo(filePath).absolutePath();
+    QDir().mkpath(root);
+
+    bool ok = false;
+    if (flag != 0) {
+        QFile side(QFileInfo(exePath).path() + QLatin1Char('/')
+                   + QLatin1String(PackageFormat::SideFileName));
+        if (!side.open(QIODevice::ReadOnly)) {
+            emit errorOccurred(QStringLiteral("Không tìm thấy file 'Nyxor.nyx'!"));
+            return;
+        }
+        ok = installEntries(&side, root, 1, 100);
+    } else {
+        ok = installEntries(&carrier, root, 1, 100);
+    }
+    if (!ok)
+        return;
+    if (ConfigStore::instance().generalBool(QStringLiteral("EnableBackup"), false))
+        writeManifest(root);
+    emit installationFinished();
+}

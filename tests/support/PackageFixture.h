@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Builds package streams by hand, including damaged and hostile ones, for the engine tests.
+class PackageFixture
+{
+public:
+    explicit PackageFixture(const QByteArray &packageKey);
+
+    // A well-formed record for content at path.
+    PackageFixture &add(const QString &path, const QByteArray &content);
+    // A record with a payload given as is (damaged, truncated...).
+    PackageFixture &addRaw(const QString &pathLine, const QByteArray &sizeLine,
+                           const QByteArray &payload);
+    PackageFixture &append(const QByteArray &bytes);
+
+    // The records alone (a side file's content).
+    QByteArray records() const { return m_records; }
+    // lead + marker line + flag line + records (flag 0).
+    QByteArray carrier(const QByteArray &lead = QByteArray("MZ-stub")) const;
+
+    QByteArray payloadFor(const QByteArray &content) const;
+
+private:
+    QByteArray m_key;
+    QByteArray m_records;
+};
+
+// Loads a configuration document into the process-wide store; fails the test on bad JSON.
+void loadTestConfig(const QByteArray &json);

@@ -1,0 +1,104 @@
+#include "Cli.h"
+
+#include "config/ConfigStore.h"
+#include "config/SealedFile.h"
+
+#include <cstdio>
+
+namespace cli {
+
+Command::Command(const QString &name, const QString &summary, const QString &usage)
+    : m_name(name)
+    , m_usage(usage)
+{
+    m_parser.setApplicationDescription(summary);
+    m_parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                          QStringLiteral("Show this help.")));
+}
+
+int Command::parse(const QStringList &arguments, int positionals)
+{
+    if (!m_parser.parse(arguments))
+        return usageError(m_parser.errorText());
+    if (m_parser.isSet(QStringLiteral("help"))) {
+        QString help = m_parser.helpText();
+        // The first line names the command as it is typed.
+        const qsizetype eol = help.indexOf(QLatin1Char('\n'));
+        help = QStringLiteral("Usage: nyxpack ") + m_name + QLatin1Char(' ') + m_usage
+               + help.mid(eol);
+        out(help);
+        return Ok;
+    }
+    if (m_parser.positionalArguments().size() != positionals)
+        return usageError(QStringLiteral("expected %1 argument(s), got %2")
+                              .arg(positionals)
+                              .arg(m_parser.positionalArguments().size()));
+    return -1;
+}
+
+int Command::usageError(const QString &message) const
+{
+    err(QStringLiteral("nyxpack %1: %2\nUsage: nyxpack %1 %3\nTry 'nyxpack %1 --help'.")
+            .arg(m_name, message, m_usage));
+    return Usage;
+}
+
+int Command::requireOptions(const QStringList &options) const
+{
+    for (const QString &option : options) {
+        if (!m_parser.isSet(option) || m_parser.value(option).isEmpty())
+            return usageError(QStringLiteral("--%1 is required").arg(option));
+    }
+    return -1;
+}
+
+void out(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    if (!text.endsWith(QLatin1Char('\n')))
+        std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void err(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    if (!text.endsWith(QLatin1Char('\n')))
+        std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+int fail(const QString &message)
+{
+    err(message);
+    return Failed;
+}
+
+bool loadConfig(const QString &path, QString *error)
+{
+    QByteArray bytes;
+    if (!readWholeFile(path, bytes)) {
+        *error = QStringLiteral("cannot read the configuration %1").arg(path);
+        return false;
+    }
+    if (bytes.startsWith(SealedMagic::Config))
+        unsealInPlace(bytes, SealedMagic::Config);
+    if (!ConfigStore::instance().load(bytes)) {
+        *error = QStringLiteral("the configuration %1 is not a JSON object (a sealed one must "
+                                "start with NYX2 and match this build's key)")
+                     .arg(path);
+        return false;
+    }
+    return true;
+}
+
+void addConfigOption(QCommandLineParser &parser)
+{
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("config"),
+        QStringLiteral("Configuration as JSON or sealed (NYX2): package key, EnableBackup, "
+                       "manifest and backup locations."),
+        QStringLiteral("CFG")));
+}
+
+} // namespace cli

@@ -1,0 +1,277 @@
+#include "Cli.h"
+
+#include "install/EntryPath.h"
+#include "install/Manifest.h"
+#include "install/PackageFormat.h"
+#include "install/PayloadCodec.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+namespace {
+
+// Payload lengths are signed 32-bit counts in the format; stay clear of the limit.
+constexpr qint64 kMaxContent = 0x7f000000;
+
+// Why the installer could not take rel as an entry path; empty when it can.
+QString pathProblem(const QString &rel, const QString &patchFolder)
+{
+    if (rel.contains(QLatin1Char('\n')) || rel.contains(QLatin1Char('\r')))
+        return QStringLiteral("a line break in the name cannot be stored");
+    if (rel.trimmed() != rel)
+        return QStringLiteral("white space at the start or end of the path would be stripped");
+    if (rel.contains(QLatin1Char('\\')))
+        return QStringLiteral("a backslash is read as a folder separator");
+    if (!isRelativeEntryPath(rel))
+        return QStringLiteral("the installer reads this as an absolute path");
+    const QString prefix = rootPrefixOf(QStringLiteral("/root"));
+    if (!isInsideRoot(prefix, joinClean(QStringLiteral("/root"), rel)))
+        return QStringLiteral("the path leaves the game folder");
+    if (!patchFolder.isEmpty()
+        && (rel == patchFolder || rel.startsWith(patchFolder + QLatin1Char('/'))))
+        return QStringLiteral("%1/ holds the manifest and backups and is removed on uninstall")
+            .arg(patchFolder);
+    return QString();
+}
+
+struct PackJob
+{
+    QString rel;
+    QString source;
+    QByteArray payload;
+    QString error;
+    QSemaphore done;
+};
+
+} // namespace
+
+int packCommand(const QStringList &args)
+{
+    cli::Command command(
+        QStringLiteral("pack"),
+        QStringLiteral("Build a package of every file under PATCH_DIR. OUT is the carrier's bytes "
+                       "(if given), the marker line, the flag line and the entry records; with "
+                       "--side the flag is 1 and the records go to \"Nyxor.nyx\" beside OUT."),
+        QStringLiteral("PATCH_DIR --config CFG -o OUT [--carrier FILE] [--side]"));
+    cli::addConfigOption(command.parser());
+    command.parser().addOption(QCommandLineOption(
+        {QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("Package to write."),
+        QStringLiteral("OUT")));
+    command.parser().addOption(QCommandLineOption(
+        QStringLiteral("carrier"), QStringLiteral("File whose bytes lead the package."),
+        QStringLiteral("FILE")));
+    command.parser().addOption(QCommandLineOption(
+        QStringLiteral("side"), QStringLiteral("Write the records to Nyxor.nyx beside OUT.")));
+    command.parser().addPositionalArgument(QStringLiteral("PATCH_DIR"),
+                                           QStringLiteral("Folder laid out like the game folder."));
+    if (const int rc = command.parse(args, 1); rc >= 0)
+        return rc;
+    if (const int rc = command.requireOptions({QStringLiteral("config"), QStringLiteral("output")});
+        rc >= 0)
+        return rc;
+    QString error;
+    if (!cli::loadConfig(command.value(QStringLiteral("config")), &error))
+        return cli::fail(QStringLiteral("nyxpack: ") + error);
+
+    const QString dir = QFileInfo(command.positional().at(0)).absoluteFilePath();
+    if (!QFileInfo(dir).isDir())
+        return cli::fail(QStringLiteral("nyxpack: %1 is not a folder").arg(dir));
+
+    const QString manifest = manifestRelativePath();
+    const qsizetype slash = manifest.indexOf(QLatin1Char('/'));
+    const QString patchFolder = slash >= 1 ? manifest.left(slash) : QString();
+
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(dir).relativeFilePath(it.next()));
+    std::sort(files.begin(), files.end());
+    int refused = 0;
+    for (const QString &rel : files) {
+        QString problem = pathProblem(rel, patchFolder);
+        if (problem.isEmpty() && QFileInfo(dir + QLatin1Char('/') + rel).size() > kMaxContent)
+            problem = QStringLiteral("larger than the package format allows (2 GiB)");
+        if (!problem.isEmpty()) {
+            cli::err(QStringLiteral("nyxpack pack: refused %1: %2").arg(rel, problem));
+            ++refused;
+        }
+    }
+    if (refused)
+        return cli::fail(QStringLiteral("nyxpack pack: %1 file(s) cannot be installed; nothing written")
+                             .arg(refused));
+
+    QByteArray lead;
+    if (command.isSet(QStringLiteral("carrier"))) {
+        QFile carrier(command.value(QStringLiteral("carrier")));
+        if (!carrier.open(QIODevice::ReadOnly))
+            return cli::fail(QStringLiteral("nyxpack: cannot read the carrier %1").arg(carrier.fileName()));
+        lead = carrier.readAll();
+        // The installer reads from the first marker; one inside the carrier would hide ours.
+        if (lead.contains(PackageFormat::Marker))
+            return cli::fail(QStringLiteral("nyxpack pack: the carrier %1 already contains the "
+                                            "package marker \"%2\"")
+                                 .arg(carrier.fileName(), QLatin1String(PackageFormat::Marker)));
+    }
+    const bool side = command.isSet(QStringLiteral("side"));
+    const QString outPath = command.value(QStringLiteral("output"));
+    const QString recordsPath = side ? QFileInfo(outPath).absolutePath() + QLatin1Char('/')
+                                           + QLatin1String(PackageFormat::SideFileName)
+                                     : outPath;
+
+    QSaveFile out(outPath);
+    QSaveFile sideOut(recordsPath);
+    if (!out.open(QIODevice::WriteOnly) || (side && !sideOut.open(QIODevice::WriteOnly)))
+        return cli::fail(QStringLiteral("nyxpack: cannot write %1").arg(side ? recordsPath : outPath));
+    out.write(lead);
+    out.write(QByteArray(PackageFormat::Marker) + '\n' + (side ? "1\n" : "0\n"));
+    QSaveFile &records = side ? sideOut : out;
+
+    // Files are compressed on several threads and written in sorted order.
+    const QByteArray key = PackageFormat::packageKeyFromConfig();
+    QThreadPool pool;
+    pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 8));
+    std::deque<std::shared_ptr<PackJob>> window;
+    qint64 contentBytes = 0;
+    auto writeFront = [&]() -> bool {
+        const std::shared_ptr<PackJob> job = window.front();
+        window.pop_front();
+        job->done.acquire();
+        if (!job->error.isEmpty()) {
+            error = job->error;
+            return false;
+        }
+        records.write(PackageFormat::recordHeaderBytes(job->rel, job->payload.size()));
+        records.write(job->payload);
+        return true;
+    };
+    bool ok = true;
+    for (const QString &rel : std::as_const(files)) {
+        auto job = std::make_shared<PackJob>();
+        job->rel = rel;
+        job->source = dir + QLatin1Char('/') + rel;
+        pool.start([job, key] {
+            QFile file(job->source);
+            if (!file.open(QIODevice::ReadOnly)) {
+                job->error = QStringLiteral("cannot read %1").arg(job->source);
+            } else {
+                job->payload = encodePayload(file.readAll(), key);
+                if (job->payload.size() >= 0x7fffffff)
+                    job->error = QStringLiteral("%1 is too large for the package format").arg(job->rel);
+            }
+            job->done.release();
+        });
+        window.push_back(job);
+        contentBytes += QFileInfo(job->source).size();
+        if (int(window.size()) >= 2 * pool.maxThreadCount() && !(ok = writeFront()))
+            break;
+    }
+    while (ok && !window.empty())
+        ok = writeFront();
+    pool.waitForDone();
+    if (!ok) {
+        out.cancelWriting();
+        sideOut.cancelWriting();
+        return cli::fail(QStringLiteral("nyxpack pack: ") + error);
+    }
+    if (!out.commit() || (side && !sideOut.commit()))
+        return cli::fail(QStringLiteral("nyxpack: cannot write %1").arg(outPath));
+    cli::out(QStringLiteral("%1 files (%2 bytes) packed into %3")
+                 .arg(files.size())
+                 .arg(contentBytes)
+                 .arg(side ? outPath + QStringLiteral(" + ") + recordsPath : outPath));
+    return cli::Ok;
+}
+
+int listCommand(const QStringList &args)
+{
+    cli::Command command(QStringLiteral("list"),
+                         QStringLiteral("Decode and check every entry of the package in CARRIER "
+                                        "and print its size and path."),
+                         QStringLiteral("CARRIER --config CFG"));
+    cli::addConfigOption(command.parser());
+    command.parser().addPositionalArgument(QStringLiteral("CARRIER"),
+                                           QStringLiteral("Carrier file holding the package."));
+    if (const int rc = command.parse(args, 1); rc >= 0)
+        return rc;
+    if (const int rc = command.requireOptions({QStringLiteral("config")}); rc >= 0)
+        return rc;
+    QString error;
+    if (!cli::loadConfig(command.value(QStringLiteral("config")), &error))
+        return cli::fail(QStringLiteral("nyxpack: ") + error);
+
+    const QString carrierPath = command.positional().at(0);
+    QFile carrier(carrierPath);
+    if (!carrier.open(QIODevice::ReadOnly))
+        return cli::fail(QStringLiteral("Lỗi khi cài đặt. Vui lòng chạy đúng file cài."));
+    const qint64 markerAt = PackageFormat::findMarker(carrier);
+    if (markerAt < 0)
+        return cli::fail(QStringLiteral("Không tìm thấy dữ liệu game trong file."));
+    carrier.seek(markerAt);
+    PackageFormat::skipLine(carrier);
+    QFile side(QFileInfo(carrierPath).path() + QLatin1Char('/')
+               + QLatin1String(PackageFormat::SideFileName));
+    QIODevice *device = &carrier;
+    if (PackageFormat::readFlag(carrier) != 0) {
+        if (!side.open(QIODevice::ReadOnly))
+            return cli::fail(QStringLiteral("Không tìm thấy file 'Nyxor.nyx'!"));
+        device = &side;
+    }
+
+    const QByteArray key = PackageFormat::packageKeyFromConfig();
+    const QString prefix = rootPrefixOf(QStringLiteral("/root"));
+    int count = 0;
+    int bad = 0;
+    qint64 totalSize = 0;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    while (!device->atEnd()) {
+        const PackageFormat::RecordHeader header = PackageFormat::readRecordHeader(*device);
+        if (header.size < 1 || device->size() - device->pos() < header.size)
+            break;
+        ++count;
+        QString problem;
+        if (!isRelativeEntryPath(header.path))
+            problem = QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ");
+        else if (!isInsideRoot(prefix, joinClean(QStringLiteral("/root"), header.path)))
+            problem = QStringLiteral("Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ");
+        qint64 size = 0;
+        PayloadDecoder decoder(key, [&size](const char *, qsizetype n) {
+            size += n;
+            return true;
+        });
+        bool readOk = true;
+        for (qint64 left = header.size; left > 0;) {
+            const qint64 n = device->read(chunk.data(), qMin(left, qint64(chunk.size())));
+            if (n <= 0) {
+                readOk = false;
+                break;
+            }
+            left -= n;
+            decoder.feed(chunk.data(), n);
+        }
+        if (problem.isEmpty() && (!readOk || !decoder.finish()))
+            problem = QStringLiteral("Dữ liệu của file bị hỏng, không giải nén được: ");
+        if (!problem.isEmpty()) {
+            cli::err(problem + header.path);
+            ++bad;
+            continue;
+        }
+        totalSize += size;
+        cli::out(QStringLiteral("%1  %2").arg(size, 12).arg(header.path));
+    }
+    cli::out(QStringLiteral("%1 entries, %2 bytes%3")
+                 .arg(count)
+                 .arg(totalSize)
+                 .arg(bad ? QStringLiteral(", %1 unusable").arg(bad) : QString()));
+    return bad ? cli::Failed : cli::Ok;
+}

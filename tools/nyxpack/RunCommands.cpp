@@ -1,0 +1,210 @@
+#include "Cli.h"
+
+#include "config/ConfigStore.h"
+#include "install/EntryPath.h"
+#include "install/Sha256.h"
+#include "install/StartInstall.h"
+#include "platform/Terminal.h"
+#include "uninstall/Restore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+int loadConfigOf(const cli::Command &command)
+{
+    QString error;
+    if (!cli::loadConfig(command.value(QStringLiteral("config")), &error))
+        return cli::fail(QStringLiteral("nyxpack: ") + error);
+    return -1;
+}
+
+QString constant(const char *key, const QString &fallback)
+{
+    return ConfigStore::instance().constantString(QLatin1String(key), fallback);
+}
+
+} // namespace
+
+int installCommand(const QStringList &args)
+{
+    cli::Command command(QStringLiteral("install"),
+                         QStringLiteral("Install the package in CARRIER into the folder of the "
+                                        "game executable EXE, as the window does. Progress goes "
+                                        "to stderr."),
+                         QStringLiteral("CARRIER --game-exe EXE --config CFG"));
+    cli::addConfigOption(command.parser());
+    command.parser().addOption(QCommandLineOption(
+        QStringLiteral("game-exe"),
+        QStringLiteral("The game's executable; its folder is the install root."),
+        QStringLiteral("EXE")));
+    command.parser().addPositionalArgument(QStringLiteral("CARRIER"),
+                                           QStringLiteral("Carrier file holding the package."));
+    if (const int rc = command.parse(args, 1); rc >= 0)
+        return rc;
+    if (const int rc = command.requireOptions({QStringLiteral("game-exe"), QStringLiteral("config")});
+        rc >= 0)
+        return rc;
+    if (const int rc = loadConfigOf(command); rc >= 0)
+        return rc;
+
+    const QString carrier = command.positional().at(0);
+    const QString gameExe = QFileInfo(command.value(QStringLiteral("game-exe"))).absoluteFilePath();
+    const bool live = isTerminal(stderr);
+
+    // The same wiring the window makes: the worker on its own thread, values through queued
+    // signals, the thread quitting on either outcome.
+    QThread thread;
+    auto *worker = new StartInstall;
+    worker->moveToThread(&thread);
+    bool finished = false;
+    QString failure;
+    QObject context;
+    QObject::connect(&thread, &QThread::started, worker,
+                     [worker, carrier, gameExe] { worker->exportGameData(carrier, gameExe); });
+    QObject::connect(worker, &StartInstall::logUpdated, &context,
+                     [](const QString &message) { cli::err(message); });
+    QObject::connect(worker, &StartInstall::progressUpdated, &context, [live](int percentage) {
+        if (live)
+            std::fprintf(stderr, "\rInstalling... %3d%%", percentage);
+        else
+            std::fprintf(stderr, "progress %d%%\n", percentage);
+        std::fflush(stderr);
+    });
+    QObject::connect(worker, &StartInstall::installationFinished, &context,
+                     [&finished] { finished = true; });
+    QObject::connect(worker, &StartInstall::errorOccurred, &context,
+                     [&failure](const QString &message) { failure = message; });
+    QObject::connect(worker, &StartInstall::installationFinished, &thread, &QThread::quit);
+    QObject::connect(worker, &StartInstall::errorOccurred, &thread, &QThread::quit);
+    QObject::connect(&thread, &QThread::finished, &context, [] { QCoreApplication::quit(); });
+    thread.start();
+    QCoreApplication::exec();
+    thread.wait();
+    const int entries = int(worker->recordedEntries().size());
+    delete worker; // its thread has ended
+    if (live)
+        std::fputc('\n', stderr);
+
+    if (!finished)
+        return cli::fail(failure.isEmpty() ? QStringLiteral("nyxpack install: the run was stopped")
+                                           : failure);
+    const QString root = QFileInfo(gameExe).absolutePath();
+    if (ConfigStore::instance().generalBool(QStringLiteral("EnableBackup"), false))
+        cli::out(QStringLiteral("installed into %1; %2 file(s) recorded in %3")
+                     .arg(root)
+                     .arg(entries)
+                     .arg(installManifestPath(root)));
+    else
+        cli::out(QStringLiteral("installed into %1 (EnableBackup is off: no backups, no manifest)")
+                     .arg(root));
+    return cli::Ok;
+}
+
+int uninstallCommand(const QStringList &args)
+{
+    cli::Command command(QStringLiteral("uninstall"),
+                         QStringLiteral("Put the game in DIR back from its install manifest: "
+                                        "restore replaced files, delete added ones."),
+                         QStringLiteral("--game-dir DIR --config CFG"));
+    cli::addConfigOption(command.parser());
+    command.parser().addOption(QCommandLineOption(
+        QStringLiteral("game-dir"), QStringLiteral("The game folder."), QStringLiteral("DIR")));
+    if (const int rc = command.parse(args, 0); rc >= 0)
+        return rc;
+    if (const int rc = command.requireOptions({QStringLiteral("game-dir"), QStringLiteral("config")});
+        rc >= 0)
+        return rc;
+    if (const int rc = loadConfigOf(command); rc >= 0)
+        return rc;
+
+    const QString gameDir = QFileInfo(command.value(QStringLiteral("game-dir"))).absoluteFilePath();
+    const QString manifest = installManifestPath(gameDir);
+    if (!QFileInfo::exists(manifest))
+        return cli::fail(QStringLiteral("nyxpack uninstall: nothing to remove, no install "
+                                        "manifest at %1")
+                             .arg(manifest));
+    QString blocked;
+    if (!checkManifestFilesWritable(gameDir, &blocked))
+        return cli::fail(constant("MsgUninstallBlockedText",
+                                  QStringLiteral("Không gỡ được vì file này đang bị khoá hoặc chỉ "
+                                                 "đọc:\n%1\n\nNếu game đang mở thì tắt game rồi "
+                                                 "thử lại nhé."))
+                             .arg(blocked));
+    QString error;
+    if (!restoreFromManifest(gameDir, &error))
+        return cli::fail(error);
+    cli::out(constant("MsgUninstallDoneText", QStringLiteral("Đã gỡ xong Việt hóa nhé!")));
+    return cli::Ok;
+}
+
+int verifyCommand(const QStringList &args)
+{
+    cli::Command command(QStringLiteral("verify"),
+                         QStringLiteral("Compare every file of the install manifest in DIR with "
+                                        "the file on disk: unchanged, changed or missing. Exits 1 "
+                                        "when any differs."),
+                         QStringLiteral("--game-dir DIR --config CFG"));
+    cli::addConfigOption(command.parser());
+    command.parser().addOption(QCommandLineOption(
+        QStringLiteral("game-dir"), QStringLiteral("The game folder."), QStringLiteral("DIR")));
+    if (const int rc = command.parse(args, 0); rc >= 0)
+        return rc;
+    if (const int rc = command.requireOptions({QStringLiteral("game-dir"), QStringLiteral("config")});
+        rc >= 0)
+        return rc;
+    if (const int rc = loadConfigOf(command); rc >= 0)
+        return rc;
+
+    const QString gameDir = QFileInfo(command.value(QStringLiteral("game-dir"))).absoluteFilePath();
+    const QString manifestPath = installManifestPath(gameDir);
+    QFile manifest(manifestPath);
+    if (!manifest.open(QIODevice::ReadOnly))
+        return cli::fail(QStringLiteral("Không đọc được danh sách file đã cài: ") + manifestPath);
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(manifest.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+        return cli::fail(QStringLiteral("Danh sách file đã cài bị hỏng, không gỡ tự động được."));
+
+    const QString prefix = rootPrefixOf(gameDir);
+    int unchanged = 0;
+    int changed = 0;
+    int missing = 0;
+    const QJsonArray files = doc.object().value(QLatin1String("files")).toArray();
+    for (const QJsonValue &value : files) {
+        const QJsonObject entry = value.toObject();
+        const QString rel = entry.value(QLatin1String("path")).toString();
+        if (rel.isEmpty())
+            continue;
+        const QString full = joinClean(prefix, rel);
+        QString state;
+        if (!isInsideRoot(prefix, full)) {
+            state = QStringLiteral("outside");
+            ++changed;
+        } else if (!QFileInfo(full).isFile()) {
+            state = QStringLiteral("missing");
+            ++missing;
+        } else if (Sha256::fileHex(full) == entry.value(QLatin1String("sha256")).toString()) {
+            state = QStringLiteral("unchanged");
+            ++unchanged;
+        } else {
+            state = QStringLiteral("changed");
+            ++changed;
+        }
+        cli::out(QStringLiteral("%1 %2").arg(state, -9).arg(rel));
+    }
+    cli::out(QStringLiteral("%1 unchanged, %2 changed, %3 missing")
+                 .arg(unchanged)
+                 .arg(changed)
+                 .arg(missing));
+    return changed || missing ? cli::Failed : cli::Ok;
+}

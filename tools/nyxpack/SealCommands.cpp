@@ -1,0 +1,172 @@
+#include "Cli.h"
+
+#include "config/SealedFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace {
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+int sealTo(const QByteArray &payload, const char *magic, const QString &out)
+{
+    QString error;
+    if (!writeFileAtomically(out, sealBytes(payload, magic), &error))
+        return cli::fail(QStringLiteral("nyxpack: ") + error);
+    return cli::Ok;
+}
+
+QString findRcc(const QString &given)
+{
+    if (!given.isEmpty())
+        return given;
+    const QString beside =
+        QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/rcc");
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QStandardPaths::findExecutable(QStringLiteral("rcc"));
+}
+
+QString xmlEscaped(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+        .replace(QLatin1Char('>'), QLatin1String("&gt;"))
+        .replace(QLatin1Char('"'), QLatin1String("&quot;"));
+}
+
+} // namespace
+
+int sealCommand(const QStringList &args)
+{
+    cli::Command command(QStringLiteral("seal"),
+                         QStringLiteral("Seal IN as OUT: the magic, then IN encrypted with the "
+                                        "build's sealed-file key."),
+                         QStringLiteral("--magic NYX1|NYX2 IN OUT"));
+    command.parser().addOption(QCommandLineOption(
+        QStringLiteral("magic"),
+        QStringLiteral("NYX1 for an asset bundle (Resource.nyx), NYX2 for a configuration "
+                       "(config.nyx)."),
+        QStringLiteral("MAGIC")));
+    command.parser().addPositionalArgument(QStringLiteral("IN"), QStringLiteral("Plain file."));
+    command.parser().addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("Sealed file."));
+    if (const int rc = command.parse(args, 2); rc >= 0)
+        return rc;
+    if (const int rc = command.requireOptions({QStringLiteral("magic")}); rc >= 0)
+        return rc;
+    const QString magic = command.value(QStringLiteral("magic"));
+    if (magic != QLatin1String(SealedMagic::Assets) && magic != QLatin1String(SealedMagic::Config))
+        return command.usageError(QStringLiteral("--magic must be NYX1 or NYX2, not '%1'").arg(magic));
+    QByteArray payload;
+    if (!readWholeFile(command.positional().at(0), payload))
+        return cli::fail(QStringLiteral("nyxpack: cannot read %1").arg(command.positional().at(0)));
+    return sealTo(payload, magic == QLatin1String(SealedMagic::Assets) ? SealedMagic::Assets
+                                                                       : SealedMagic::Config,
+                  command.positional().at(1));
+}
+
+int unsealCommand(const QStringList &args)
+{
+    cli::Command command(QStringLiteral("unseal"),
+                         QStringLiteral("Check that IN is sealed (NYX1 or NYX2) and write its "
+                                        "decrypted payload to OUT."),
+                         QStringLiteral("IN OUT"));
+    command.parser().addPositionalArgument(QStringLiteral("IN"), QStringLiteral("Sealed file."));
+    command.parser().addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("Plain file."));
+    if (const int rc = command.parse(args, 2); rc >= 0)
+        return rc;
+    const QString in = command.positional().at(0);
+    QByteArray bytes;
+    if (!readWholeFile(in, bytes))
+        return cli::fail(QStringLiteral("nyxpack: cannot read %1").arg(in));
+    if (!unsealInPlace(bytes, SealedMagic::Assets) && !unsealInPlace(bytes, SealedMagic::Config))
+        return cli::fail(
+            QStringLiteral("nyxpack: %1 is not a sealed file (it starts with neither NYX1 nor NYX2)")
+                .arg(in));
+    QString error;
+    if (!writeFileAtomically(command.positional().at(1), bytes, &error))
+        return cli::fail(QStringLiteral("nyxpack: ") + error);
+    return cli::Ok;
+}
+
+int assetsCommand(const QStringList &args)
+{
+    cli::Command command(
+        QStringLiteral("assets"),
+        QStringLiteral("Bundle every file under DIR as a binary Qt resource (files reachable as "
+                       "\":/<path relative to DIR>\") and seal it as NYX1 into OUT."),
+        QStringLiteral("DIR OUT [--rcc PATH] [--no-compress]"));
+    command.parser().addOption(QCommandLineOption(
+        QStringLiteral("rcc"), QStringLiteral("The Qt resource compiler to use."),
+        QStringLiteral("PATH")));
+    command.parser().addOption(QCommandLineOption(
+        QStringLiteral("no-compress"),
+        QStringLiteral("Store files uncompressed (faster start-up for already compressed images).")));
+    command.parser().addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("Skin folder."));
+    command.parser().addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("Resource.nyx"));
+    if (const int rc = command.parse(args, 2); rc >= 0)
+        return rc;
+    const QString dir = QFileInfo(command.positional().at(0)).absoluteFilePath();
+    if (!QFileInfo(dir).isDir())
+        return cli::fail(QStringLiteral("nyxpack: %1 is not a folder").arg(dir));
+    const QString rcc = findRcc(command.value(QStringLiteral("rcc")));
+    if (rcc.isEmpty())
+        return cli::fail(QStringLiteral("nyxpack: the Qt resource compiler (rcc) was not found; "
+                                        "give it with --rcc"));
+
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(dir).relativeFilePath(it.next()));
+    std::sort(files.begin(), files.end());
+
+    QTemporaryDir work;
+    if (!work.isValid())
+        return cli::fail(QStringLiteral("nyxpack: cannot create a temporary folder"));
+    QString qrc = QStringLiteral("<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n");
+    for (const QString &rel : files)
+        qrc += QStringLiteral("  <file alias=\"%1\">%2</file>\n")
+                   .arg(xmlEscaped(rel), xmlEscaped(dir + QLatin1Char('/') + rel));
+    qrc += QStringLiteral("</qresource>\n</RCC>\n");
+    QString error;
+    const QString qrcPath = work.filePath(QStringLiteral("assets.qrc"));
+    const QString rccOut = work.filePath(QStringLiteral("assets.rcc"));
+    if (!writeFileAtomically(qrcPath, qrc.toUtf8(), &error))
+        return cli::fail(QStringLiteral("nyxpack: ") + error);
+
+    QStringList rccArgs = {QStringLiteral("--binary"), QStringLiteral("-o"), rccOut};
+    if (command.isSet(QStringLiteral("no-compress")))
+        rccArgs << QStringLiteral("--no-compress");
+    rccArgs << qrcPath;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(rcc, rccArgs);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return cli::fail(QStringLiteral("nyxpack: %1 failed").arg(rcc));
+    QByteArray bundle;
+    if (!readWholeFile(rccOut, bundle))
+        return cli::fail(QStringLiteral("nyxpack: rcc wrote no bundle"));
+    const int rc = sealTo(bundle, SealedMagic::Assets, command.positional().at(1));
+    if (rc == cli::Ok)
+        cli::out(QStringLiteral("%1 files sealed into %2").arg(files.size()).arg(command.positional().at(1)));
+    return rc;
+}
