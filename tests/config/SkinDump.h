@@ -8,14 +8,18 @@
 // QCOMPARE and a mismatch names the field that differs.
 inline QStringList skinFields(const WidgetSkin &s)
 {
-    auto b = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
+    auto b = [](bool v) {
+        return v ? QStringLiteral("true") : QStringLiteral("false");
+    };
     auto c = [](const QColor &v) {
         return v.isValid() ? v.name(QColor::HexArgb) : QStringLiteral("invalid");
     };
     auto r = [](const QRect &v) {
         return QStringLiteral("%1,%2 %3x%4").arg(v.x()).arg(v.y()).arg(v.width()).arg(v.height());
     };
-    auto n = [](int v) { return QString::number(v); };
+    auto n = [](int v) {
+        return QString::number(v);
+    };
     return {
         QStringLiteral("hasGeometry=") + b(s.hasGeometry),
         QStringLiteral("geometry=") + r(s.geometry),
@@ -62,10 +66,10 @@ inline QStringList defaultSkinFields()
     WidgetSkin s;
     s.hasGeometry = false;
     s.geometry = QRect();
-    for (QString *text : {&s.image, &s.imageHover, &s.imagePatch, &s.imageHoverPatch, &s.textPatch,
-                          &s.imageTogglePatch, &s.imageHoverTogglePatch, &s.imageToggle,
-                          &s.imageHoverToggle, &s.text, &s.fontFile, &s.tooltip, &s.stylesheet,
-                          &s.type, &s.parent})
+    for (QString *text :
+         {&s.image, &s.imageHover, &s.imagePatch, &s.imageHoverPatch, &s.textPatch,
+          &s.imageTogglePatch, &s.imageHoverTogglePatch, &s.imageToggle, &s.imageHoverToggle,
+          &s.text, &s.fontFile, &s.tooltip, &s.stylesheet, &s.type, &s.parent})
         text->clear();
     s.usePatchConfig = false;
     s.hasFont = false;

@@ -186,7 +186,8 @@ void TestConfigStore::strings_data()
 
     for (bool inMedia : {true, false}) {
         const char *section = inMedia ? "media" : "constants";
-        QTest::addRow("%s: absent", section) << inMedia << QByteArray() << QStringLiteral("fallback");
+        QTest::addRow("%s: absent", section)
+            << inMedia << QByteArray() << QStringLiteral("fallback");
         QTest::addRow("%s: string", section)
             << inMedia << QByteArray("\"Nyxor Setup\"") << QStringLiteral("Nyxor Setup");
         QTest::addRow("%s: empty string", section) << inMedia << QByteArray("\"\"") << QString();
@@ -206,8 +207,10 @@ void TestConfigStore::strings()
     QVERIFY(store.load(oneEntry(inMedia ? "media" : "constants", "WindowTitle", value)));
     const QString key = QStringLiteral("WindowTitle");
     const QString fallback = QStringLiteral("fallback");
-    const QString own = inMedia ? store.mediaString(key, fallback) : store.constantString(key, fallback);
-    const QString other = inMedia ? store.constantString(key, fallback) : store.mediaString(key, fallback);
+    const QString own =
+        inMedia ? store.mediaString(key, fallback) : store.constantString(key, fallback);
+    const QString other =
+        inMedia ? store.constantString(key, fallback) : store.mediaString(key, fallback);
     QCOMPARE(own, expected);
     QCOMPARE(other, fallback);
 }

@@ -46,20 +46,20 @@ void TestRc4::publishedKeystream_data()
 
     const QByteArray key40 = QByteArray::fromHex("0102030405");
     const QByteArray key128 = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
-    QTest::newRow("40-bit key @0") << key40 << 0
-                                   << QByteArray::fromHex("b2396305f03dc027ccc3524a0a1118a8");
-    QTest::newRow("40-bit key @16") << key40 << 16
-                                    << QByteArray::fromHex("6982944f18fc82d589c403a47a0d0919");
-    QTest::newRow("40-bit key @240") << key40 << 240
-                                     << QByteArray::fromHex("28cb1132c96ce286421dcaadb8b69eae");
-    QTest::newRow("40-bit key @4096") << key40 << 4096
-                                      << QByteArray::fromHex("ff25b58995996707e51fbdf08b34d875");
-    QTest::newRow("128-bit key @0") << key128 << 0
-                                    << QByteArray::fromHex("9ac7cc9a609d1ef7b2932899cde41b97");
-    QTest::newRow("128-bit key @16") << key128 << 16
-                                     << QByteArray::fromHex("5248c4959014126a6e8a84f11d1a9e1c");
-    QTest::newRow("128-bit key @4096") << key128 << 4096
-                                       << QByteArray::fromHex("a36a4c301ae8ac13610ccbc12256cacc");
+    QTest::newRow("40-bit key @0")
+        << key40 << 0 << QByteArray::fromHex("b2396305f03dc027ccc3524a0a1118a8");
+    QTest::newRow("40-bit key @16")
+        << key40 << 16 << QByteArray::fromHex("6982944f18fc82d589c403a47a0d0919");
+    QTest::newRow("40-bit key @240")
+        << key40 << 240 << QByteArray::fromHex("28cb1132c96ce286421dcaadb8b69eae");
+    QTest::newRow("40-bit key @4096")
+        << key40 << 4096 << QByteArray::fromHex("ff25b58995996707e51fbdf08b34d875");
+    QTest::newRow("128-bit key @0")
+        << key128 << 0 << QByteArray::fromHex("9ac7cc9a609d1ef7b2932899cde41b97");
+    QTest::newRow("128-bit key @16")
+        << key128 << 16 << QByteArray::fromHex("5248c4959014126a6e8a84f11d1a9e1c");
+    QTest::newRow("128-bit key @4096")
+        << key128 << 4096 << QByteArray::fromHex("a36a4c301ae8ac13610ccbc12256cacc");
 }
 
 void TestRc4::publishedKeystream()
@@ -79,13 +79,12 @@ void TestRc4::publishedCiphertext_data()
     QTest::addColumn<QByteArray>("plaintext");
     QTest::addColumn<QByteArray>("ciphertext");
 
-    QTest::newRow("Key / Plaintext")
-        << QByteArray("Key") << QByteArray("Plaintext") << QByteArray::fromHex("bbf316e8d940af0ad3");
+    QTest::newRow("Key / Plaintext") << QByteArray("Key") << QByteArray("Plaintext")
+                                     << QByteArray::fromHex("bbf316e8d940af0ad3");
     QTest::newRow("Wiki / pedia") << QByteArray("Wiki") << QByteArray("pedia")
                                   << QByteArray::fromHex("1021bf0420");
-    QTest::newRow("Secret / Attack at dawn")
-        << QByteArray("Secret") << QByteArray("Attack at dawn")
-        << QByteArray::fromHex("45a01f645fc35b383552544b9bf5");
+    QTest::newRow("Secret / Attack at dawn") << QByteArray("Secret") << QByteArray("Attack at dawn")
+                                             << QByteArray::fromHex("45a01f645fc35b383552544b9bf5");
 }
 
 void TestRc4::publishedCiphertext()

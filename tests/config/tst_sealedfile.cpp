@@ -29,8 +29,8 @@ void TestSealedFile::keyComesFromTheBuildSettings()
     const QByteArray key = buildSealedKey();
     QCOMPARE(key.size(), 32);
     for (int i = 0; i < 32; ++i) {
-        const auto expected =
-            static_cast<unsigned char>(nyxor::build::kSealedKeyTable[i] ^ nyxor::build::kSealedKeyMask);
+        const auto expected = static_cast<unsigned char>(nyxor::build::kSealedKeyTable[i] ^
+                                                         nyxor::build::kSealedKeyMask);
         QCOMPARE(static_cast<unsigned char>(key.at(i)), expected);
     }
 }
@@ -46,6 +46,8 @@ void TestSealedFile::unsealRejectsAWrongMagic_data()
 
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("three bytes") << QByteArray("NYX");
+    // Only the first three bytes belong to the array; the fourth must not be looked at.
+    QTest::newRow("three bytes of a longer buffer") << QByteArray::fromRawData("NYX1", 3);
     QTest::newRow("config magic") << QByteArray("NYX2payload");
     QTest::newRow("lower-case magic") << QByteArray("nyx1payload");
     QTest::newRow("magic not at the start") << QByteArray(" NYX1payload");
@@ -99,7 +101,8 @@ void TestSealedFile::sealThenUnsealRoundTrips()
 void TestSealedFile::sealedBodyIsRc4OfThePayload()
 {
     const QByteArray sealed = sealBytes("Plaintext", SealedMagic::Assets, "Key");
-    QCOMPARE(sealed.toHex(), (QByteArray("NYX1") + QByteArray::fromHex("bbf316e8d940af0ad3")).toHex());
+    QCOMPARE(sealed.toHex(),
+             (QByteArray("NYX1") + QByteArray::fromHex("bbf316e8d940af0ad3")).toHex());
 
     QByteArray unsealed = sealed;
     QVERIFY(unsealInPlace(unsealed, SealedMagic::Assets, "Key"));
@@ -114,7 +117,8 @@ void TestSealedFile::readWholeFileReadsEveryByte()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Resource.nyx"));
-    const QByteArray contents = QByteArray("NYX1") + QByteArray(3, '\0') + QByteArray("\r\n\x1a end");
+    const QByteArray contents =
+        QByteArray("NYX1") + QByteArray(3, '\0') + QByteArray("\r\n\x1a end");
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

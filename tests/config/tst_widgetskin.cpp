@@ -180,10 +180,9 @@ void TestWidgetSkin::toggleImages_data()
         << QByteArray(R"({"imageToggle": null, "imageAlt": "x.png", "imageHoverToggle": null,
                           "imageAltHover": "y.png"})")
         << QStringLiteral("x.png") << QStringLiteral("y.png");
-    QTest::newRow("strings win")
-        << QByteArray(R"({"imageToggle": "t.png", "imageAlt": "x.png",
+    QTest::newRow("strings win") << QByteArray(R"({"imageToggle": "t.png", "imageAlt": "x.png",
                           "imageHoverToggle": "h.png", "imageAltHover": "y.png"})")
-        << QStringLiteral("t.png") << QStringLiteral("h.png");
+                                 << QStringLiteral("t.png") << QStringLiteral("h.png");
     QTest::newRow("neither key") << QByteArray("{}") << QString() << QString();
 }
 
@@ -207,14 +206,14 @@ void TestWidgetSkin::colours_data()
     QTest::addColumn<bool>("hasOutlineColor");
     QTest::addColumn<QColor>("outlineColor");
 
-    QTest::newRow("text colour unparsable") << QByteArray(R"({"textColor": "nocolour"})") << true
-                                            << QColor() << false << QColor();
+    QTest::newRow("text colour unparsable")
+        << QByteArray(R"({"textColor": "nocolour"})") << true << QColor() << false << QColor();
     QTest::newRow("text colour hex") << QByteArray(R"({"textColor": "#112233"})") << true
                                      << QColor(0x11, 0x22, 0x33) << false << QColor();
     QTest::newRow("text colour a number")
         << QByteArray(R"({"textColor": 5})") << true << QColor() << false << QColor();
-    QTest::newRow("outline colour unparsable") << QByteArray(R"({"outlineColor": "nocolour"})")
-                                               << false << QColor() << true << QColor();
+    QTest::newRow("outline colour unparsable")
+        << QByteArray(R"({"outlineColor": "nocolour"})") << false << QColor() << true << QColor();
     QTest::newRow("outline colour hex") << QByteArray(R"({"outlineColor": "#112233"})") << false
                                         << QColor() << true << QColor(0x11, 0x22, 0x33);
     QTest::newRow("both, with alpha")
@@ -244,8 +243,8 @@ void TestWidgetSkin::font_data()
     QTest::addColumn<QString>("fontFile");
     QTest::addColumn<int>("fontSize");
 
-    QTest::newRow("size without file") << QByteArray(R"({"fontSize": 20})") << false << QString()
-                                       << 12;
+    QTest::newRow("size without file")
+        << QByteArray(R"({"fontSize": 20})") << false << QString() << 12;
     QTest::newRow("file without size")
         << QByteArray(R"({"fontFile": "f.ttf"})") << true << QStringLiteral("f.ttf") << 12;
     QTest::newRow("whole size") << QByteArray(R"({"fontFile": "f.ttf", "fontSize": 14})") << true
@@ -341,14 +340,14 @@ void TestWidgetSkin::paddings_data()
     QTest::newRow("fractions") << QByteArray(R"({"paddingLeft": 1.5, "paddingRight": 2.5,
                                                  "paddingTop": 0.1, "paddingBottom": 4.9})")
                                << 0 << 0 << 0 << 0;
-    QTest::newRow("strings")
-        << QByteArray(R"({"paddingLeft": "1", "paddingRight": "2", "paddingTop": "3",
+    QTest::newRow("strings") << QByteArray(
+                                    R"({"paddingLeft": "1", "paddingRight": "2", "paddingTop": "3",
                           "paddingBottom": "4"})")
-        << 0 << 0 << 0 << 0;
-    QTest::newRow("mixed")
-        << QByteArray(R"({"paddingLeft": 8, "paddingRight": "2", "paddingTop": 3.5,
+                             << 0 << 0 << 0 << 0;
+    QTest::newRow("mixed") << QByteArray(
+                                  R"({"paddingLeft": 8, "paddingRight": "2", "paddingTop": 3.5,
                           "paddingBottom": 6})")
-        << 8 << 0 << 0 << 6;
+                           << 8 << 0 << 0 << 6;
 }
 
 void TestWidgetSkin::paddings()

@@ -1,0 +1,487 @@
+// The entry reader: records, path guards, damaged payloads, backups, the manifest and progress.
+
+#include "InstallHarness.h"
+
+#include "install/Manifest.h"
+#include "install/PayloadCodec.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QString sha256Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// A game folder with its executable, a file the patch replaces and the carrier beside it.
+struct Game
+{
+    TestDir dir;
+    QString exe;
+    QString root;
+
+    Game()
+    {
+        exe = dir.createFile(QStringLiteral("game/Game.exe"), "game executable");
+        root = QFileInfo(exe).absolutePath();
+        dir.createFile(QStringLiteral("game/data/script.txt"), "original script");
+    }
+    QString carrier(const PackageFixture &package) const
+    {
+        return dir.createFile(QStringLiteral("carrier.bin"), package.carrier());
+    }
+    InstallRun install(const PackageFixture &package) const { return runInstall(carrier(package), exe); }
+    QByteArray read(const QString &rel) const { return dir.read(QStringLiteral("game/") + rel); }
+    bool exists(const QString &rel) const { return dir.exists(QStringLiteral("game/") + rel); }
+    QJsonObject manifest() const { return readJson(root + QStringLiteral("/Nyxor/nyxor_install.json")); }
+    QJsonObject entry(const QString &path) const
+    {
+        const QJsonArray files = manifest().value(QLatin1String("files")).toArray();
+        for (const QJsonValue &value : files) {
+            if (value.toObject().value(QLatin1String("path")).toString() == path)
+                return value.toObject();
+        }
+        return QJsonObject();
+    }
+};
+
+} // namespace
+
+class TestInstallEntries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { loadTestConfig(kTestConfig); }
+
+    void writesEntries();
+    void pathGuards_data();
+    void pathGuards();
+    void endsAtTerminatingRecord_data();
+    void endsAtTerminatingRecord();
+    void damagedPayloadStopsBeforeWriting_data();
+    void damagedPayloadStopsBeforeWriting();
+    void backsUpAndRecords();
+    void secondInstallKeepsFirstBackups();
+    void samePathTwice();
+    void temporaryFilesAreNotRecorded_data();
+    void temporaryFilesAreNotRecorded();
+    void recordSwitchOff();
+    void manifestLayout();
+    void failedRunKeepsWhatItWrote();
+    void terminatingRecordCarriesOver();
+    void refusedWriteLeavesNoTrace();
+    void largeEntriesAreStreamed();
+    void progressIsThrottled();
+    void interruptedRunReportsNothing();
+};
+
+void TestInstallEntries::writesEntries()
+{
+    Game game;
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("data/script.txt"), "bản dịch")
+        .add(QStringLiteral("dữ liệu/hội thoại.txt"), "Xin chào")
+        .add(QStringLiteral("empty.bin"), QByteArray())
+        .add(QStringLiteral("a/../b.txt"), "cleaned")
+        .add(QStringLiteral("win\\style\\path.txt"), "backslashes are separators");
+    const InstallRun run = game.install(package);
+    QVERIFY2(run.finished, qPrintable(run.error()));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("bản dịch"));
+    QCOMPARE(game.read(QStringLiteral("dữ liệu/hội thoại.txt")), QByteArray("Xin chào"));
+    QVERIFY(game.exists(QStringLiteral("empty.bin")));
+    QCOMPARE(game.read(QStringLiteral("empty.bin")), QByteArray());
+    QCOMPARE(game.read(QStringLiteral("b.txt")), QByteArray("cleaned"));
+    QVERIFY(!game.exists(QStringLiteral("a")));
+    QCOMPARE(game.read(QStringLiteral("win/style/path.txt")), QByteArray("backslashes are separators"));
+    QCOMPARE(run.progress.first(), 1);
+    QCOMPARE(run.progress.last(), 100);
+}
+
+void TestInstallEntries::pathGuards_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    const QString absolute = QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ");
+    const QString traversal =
+        QStringLiteral("Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ");
+    QTest::newRow("../x") << QStringLiteral("../x") << traversal;
+    QTest::newRow("a/../../x") << QStringLiteral("a/../../x") << traversal;
+    QTest::newRow("a\\..\\..\\x") << QStringLiteral("a\\..\\..\\x") << traversal;
+    QTest::newRow("empty") << QString() << traversal;
+    QTest::newRow(".") << QStringLiteral(".") << traversal;
+    QTest::newRow("a/..") << QStringLiteral("a/..") << traversal;
+    QTest::newRow("/x") << QStringLiteral("/x") << absolute;
+    QTest::newRow("C:/x") << QStringLiteral("C:/x") << absolute;
+    QTest::newRow("C:x") << QStringLiteral("C:x") << absolute;
+    QTest::newRow("\\\\server\\share\\x") << QStringLiteral("\\\\server\\share\\x") << absolute;
+    QTest::newRow("\\x") << QStringLiteral("\\x") << absolute;
+}
+
+void TestInstallEntries::pathGuards()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    Game game;
+    const auto outsideBefore = TestDir::snapshot(game.dir.path());
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("first.txt"), "written before the bad entry")
+        .add(path, "hostile")
+        .add(QStringLiteral("after.txt"), "never reached");
+    const InstallRun run = game.install(package);
+    QVERIFY(!run.finished);
+    QCOMPARE(run.errors, QStringList{message + path});
+    QCOMPARE(game.read(QStringLiteral("first.txt")), QByteArray("written before the bad entry"));
+    QVERIFY(!game.exists(QStringLiteral("after.txt")));
+    // Nothing appeared anywhere but inside the game folder.
+    auto after = TestDir::snapshot(game.dir.path());
+    for (auto it = after.begin(); it != after.end();) {
+        if (it.key().startsWith(QLatin1String("game/")))
+            it = after.erase(it);
+        else
+            ++it;
+    }
+    auto before = outsideBefore;
+    for (auto it = before.begin(); it != before.end();) {
+        if (it.key().startsWith(QLatin1String("game/")))
+            it = before.erase(it);
+        else
+            ++it;
+    }
+    after.remove(QStringLiteral("carrier.bin"));
+    QCOMPARE(after.keys(), before.keys());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/x")) || path != QLatin1String("/x"));
+}
+
+void TestInstallEntries::endsAtTerminatingRecord_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<bool>("last"); // nothing may follow the tail
+    const QByteArray payload = PackageFixture(testKey()).payloadFor("not written");
+    QTest::newRow("size 0") << "x.txt\n0\n" + payload << false;
+    QTest::newRow("size -5") << "x.txt\n-5\n" + payload << false;
+    QTest::newRow("size not a number") << "x.txt\nbig\n" + payload << false;
+    QTest::newRow("size one beyond the end")
+        << "x.txt\n" + QByteArray::number(payload.size() + 1) + "\n" + payload << true;
+    QTest::newRow("extra line feed") << QByteArray("\n") << true;
+}
+
+void TestInstallEntries::endsAtTerminatingRecord()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, last);
+    Game game;
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("kept.txt"), "kept").append(tail);
+    if (!last)
+        package.add(QStringLiteral("late.txt"), "late");
+    const InstallRun run = game.install(package);
+    QVERIFY(run.finished);
+    QVERIFY(run.errors.isEmpty());
+    QCOMPARE(run.progress.last(), 100);
+    QCOMPARE(game.read(QStringLiteral("kept.txt")), QByteArray("kept"));
+    QVERIFY(!game.exists(QStringLiteral("x.txt")));
+    QVERIFY(!game.exists(QStringLiteral("late.txt")));
+}
+
+void TestInstallEntries::damagedPayloadStopsBeforeWriting_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    const QByteArray key = testKey();
+    const QByteArray text = QByteArray("bản dịch mới ").repeated(200);
+    QByteArray flipped = encodePayload(text, key);
+    flipped[flipped.size() - 6] = char(flipped[flipped.size() - 6] ^ 0x40);
+    QByteArray wrongLength = rc4Copy(encodePayload(text, key), key);
+    wrongLength[3] = char(wrongLength[3] + 1);
+    QTest::newRow("garbage") << randomBytes(2000, 11);
+    QTest::newRow("two bytes") << QByteArray("ab");
+    QTest::newRow("flipped byte") << flipped;
+    QTest::newRow("length header off by one") << rc4Copy(wrongLength, key);
+    // Large enough to take the streamed path, damaged near its end.
+    QByteArray big = encodePayload(randomBytes(6 << 20, 5), key);
+    big[big.size() - 10] = char(big[big.size() - 10] ^ 0x01);
+    QTest::newRow("large, damaged at the end") << big;
+    // Small payload announcing a large content: inflated straight into the file.
+    QByteArray zeros = encodePayload(QByteArray(12 << 20, '\0'), key);
+    zeros[zeros.size() - 3] = char(zeros[zeros.size() - 3] ^ 0x10);
+    QTest::newRow("expands past memory limit, damaged") << zeros;
+}
+
+void TestInstallEntries::damagedPayloadStopsBeforeWriting()
+{
+    QFETCH(QByteArray, payload);
+    Game game;
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("before.txt"), "before")
+        .addRaw(QStringLiteral("data/script.txt"), QByteArray::number(payload.size()), payload)
+        .add(QStringLiteral("after.txt"), "after");
+    const InstallRun run = game.install(package);
+    QVERIFY(!run.finished);
+    QCOMPARE(run.errors,
+             QStringList{QStringLiteral("Dữ liệu của file bị hỏng, không giải nén được: data/script.txt")});
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
+    QCOMPARE(game.read(QStringLiteral("before.txt")), QByteArray("before"));
+    QVERIFY(!game.exists(QStringLiteral("after.txt")));
+    QVERIFY(!game.exists(QStringLiteral("Nyxor/bak/data/script.txt")));
+    // No temporary file is left beside the target.
+    QCOMPARE(QDir(game.root + QStringLiteral("/data")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("script.txt")});
+}
+
+void TestInstallEntries::backsUpAndRecords()
+{
+    Game game;
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("data/script.txt"), "translated").add(QStringLiteral("new/file.txt"), "new");
+    QVERIFY(game.install(package).finished);
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
+    const QJsonObject replaced = game.entry(QStringLiteral("data/script.txt"));
+    QCOMPARE(replaced.value(QLatin1String("action")).toString(), QStringLiteral("overwritten"));
+    QCOMPARE(replaced.value(QLatin1String("backup")).toString(), QStringLiteral("Nyxor/bak/data/script.txt"));
+    QCOMPARE(replaced.value(QLatin1String("sha256")).toString(), sha256Hex("translated"));
+    QCOMPARE(replaced.value(QLatin1String("size")).toInt(), 10);
+    const QJsonObject added = game.entry(QStringLiteral("new/file.txt"));
+    QCOMPARE(added.value(QLatin1String("action")).toString(), QStringLiteral("added"));
+    QVERIFY(!added.contains(QLatin1String("backup")));
+    QVERIFY(!game.exists(QStringLiteral("Nyxor/bak/new/file.txt")));
+}
+
+void TestInstallEntries::secondInstallKeepsFirstBackups()
+{
+    Game game;
+    game.dir.createFile(QStringLiteral("game/data/other.txt"), "other original");
+    PackageFixture first(testKey());
+    first.add(QStringLiteral("data/script.txt"), "v1")
+        .add(QStringLiteral("data/other.txt"), "other v1")
+        .add(QStringLiteral("added.txt"), "added v1");
+    QVERIFY(game.install(first).finished);
+    const QString firstInstalledAt = game.manifest().value(QLatin1String("installedAt")).toString();
+
+    PackageFixture second(testKey());
+    second.add(QStringLiteral("data/script.txt"), "v2").add(QStringLiteral("added.txt"), "added v2");
+    QVERIFY(game.install(second).finished);
+    // The backup still holds the game's own file, not the first patch.
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/other.txt")), QByteArray("other original"));
+    QCOMPARE(game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("action")).toString(),
+             QStringLiteral("overwritten"));
+    QCOMPARE(game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("sha256")).toString(),
+             sha256Hex("v2"));
+    QCOMPARE(game.entry(QStringLiteral("added.txt")).value(QLatin1String("action")).toString(),
+             QStringLiteral("added"));
+    // Files the second package did not touch stay listed, after the ones it wrote.
+    const QJsonArray files = game.manifest().value(QLatin1String("files")).toArray();
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(files.at(2).toObject().value(QLatin1String("path")).toString(), QStringLiteral("data/other.txt"));
+    QCOMPARE(files.at(2).toObject().value(QLatin1String("sha256")).toString(), sha256Hex("other v1"));
+    Q_UNUSED(firstInstalledAt);
+}
+
+void TestInstallEntries::samePathTwice()
+{
+    Game game;
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("twice.txt"), "first").add(QStringLiteral("twice.txt"), "second");
+    QVERIFY(game.install(package).finished);
+    QCOMPARE(game.read(QStringLiteral("twice.txt")), QByteArray("second"));
+    const QJsonArray files = game.manifest().value(QLatin1String("files")).toArray();
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(files.at(0).toObject().value(QLatin1String("action")).toString(), QStringLiteral("added"));
+    QCOMPARE(files.at(1).toObject().value(QLatin1String("action")).toString(), QStringLiteral("overwritten"));
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/twice.txt")), QByteArray("first"));
+}
+
+void TestInstallEntries::temporaryFilesAreNotRecorded_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("top folder") << QStringLiteral("Nyxor_temp/x.bin");
+    QTest::newRow("any letter case") << QStringLiteral("nyxor_TEMP/x.bin");
+    QTest::newRow("nested") << QStringLiteral("data/Nyxor_temp/script.txt");
+}
+
+void TestInstallEntries::temporaryFilesAreNotRecorded()
+{
+    QFETCH(QString, path);
+    Game game;
+    game.dir.createFile(QStringLiteral("game/") + path, "existing");
+    PackageFixture package(testKey());
+    package.add(path, "temporary").add(QStringLiteral("recorded.txt"), "r");
+    QVERIFY(game.install(package).finished);
+    QCOMPARE(game.read(path), QByteArray("temporary"));
+    QVERIFY(game.entry(path).isEmpty());
+    QVERIFY(!game.exists(QStringLiteral("Nyxor/bak/") + path));
+    QVERIFY(!game.entry(QStringLiteral("recorded.txt")).isEmpty());
+}
+
+void TestInstallEntries::recordSwitchOff()
+{
+    loadTestConfig(R"({"constants": {"GameExecutable": "Game.exe", "GameVersion": "1.0"}})");
+    Game game;
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("data/script.txt"), "translated");
+    QVERIFY(game.install(package).finished);
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("translated"));
+    QVERIFY(!game.exists(QStringLiteral("Nyxor")));
+}
+
+void TestInstallEntries::manifestLayout()
+{
+    Game game;
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("data/script.txt"), "abc");
+    QVERIFY(game.install(package).finished);
+    const QByteArray text = game.read(QStringLiteral("Nyxor/nyxor_install.json"));
+    const QRegularExpression layout(QStringLiteral(
+        R"(^\{\n)"
+        R"(    "backupDir": "Nyxor/bak",\n)"
+        R"(    "files": \[\n)"
+        R"(        \{\n)"
+        R"(            "action": "overwritten",\n)"
+        R"(            "backup": "Nyxor/bak/data/script.txt",\n)"
+        R"(            "path": "data/script.txt",\n)"
+        R"(            "sha256": "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",\n)"
+        R"(            "size": 3\n)"
+        R"(        \}\n)"
+        R"(    \],\n)"
+        R"(    "gameVersion": "1.0",\n)"
+        R"(    "installedAt": "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d",\n)"
+        R"(    "manifestVersion": 1,\n)"
+        R"(    "patchVersion": "2.1"\n)"
+        R"(\}\n$)"));
+    QVERIFY2(layout.match(QString::fromUtf8(text)).hasMatch(), text.constData());
+}
+
+void TestInstallEntries::failedRunKeepsWhatItWrote()
+{
+    Game game;
+    game.dir.createFile(QStringLiteral("game/data/second.txt"), "second original");
+    PackageFixture broken(testKey());
+    broken.add(QStringLiteral("data/script.txt"), "patched")
+        .addRaw(QStringLiteral("data/second.txt"), "20", randomBytes(20, 1));
+    const InstallRun failed = game.install(broken);
+    QVERIFY(!failed.finished);
+    // The file already replaced stays uninstallable: listed, with its backup.
+    QCOMPARE(game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("backup")).toString(),
+             QStringLiteral("Nyxor/bak/data/script.txt"));
+    QVERIFY(game.entry(QStringLiteral("data/second.txt")).isEmpty());
+
+    // A retry must not take the patched file for the original.
+    PackageFixture fixed(testKey());
+    fixed.add(QStringLiteral("data/script.txt"), "patched").add(QStringLiteral("data/second.txt"), "ok");
+    QVERIFY(game.install(fixed).finished);
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/second.txt")), QByteArray("second original"));
+}
+
+void TestInstallEntries::terminatingRecordCarriesOver()
+{
+    Game game;
+    PackageFixture first(testKey());
+    first.add(QStringLiteral("data/script.txt"), "v1").add(QStringLiteral("only-first.txt"), "1");
+    QVERIFY(game.install(first).finished);
+    PackageFixture second(testKey());
+    second.add(QStringLiteral("data/script.txt"), "v2").append("end\n0\n");
+    QVERIFY(game.install(second).finished);
+    QCOMPARE(game.entry(QStringLiteral("only-first.txt")).value(QLatin1String("action")).toString(),
+             QStringLiteral("added"));
+    QCOMPARE(game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("backup")).toString(),
+             QStringLiteral("Nyxor/bak/data/script.txt"));
+}
+
+void TestInstallEntries::refusedWriteLeavesNoTrace()
+{
+    // A folder where the file should go cannot be replaced, even by root.
+    loadTestConfig(R"({"constants": {"GameExecutable": "Game.exe", "GameVersion": "1.0"}})");
+    Game game;
+    game.dir.createFile(QStringLiteral("game/blocked/inside.txt"), "keep");
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("blocked"), "cannot land");
+    const InstallRun run = game.install(package);
+    QVERIFY(!run.finished);
+    QCOMPARE(run.errors.size(), 1);
+    QVERIFY2(run.error().endsWith(game.root + QStringLiteral("/blocked")), qPrintable(run.error()));
+    QVERIFY(run.error().startsWith(QStringLiteral("Không thể ghi file tại: "))
+            || run.error().startsWith(QStringLiteral("Khong ghi duoc day du file: ")));
+    QCOMPARE(game.read(QStringLiteral("blocked/inside.txt")), QByteArray("keep"));
+    QCOMPARE(QDir(game.root).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Game.exe")});
+}
+
+void TestInstallEntries::largeEntriesAreStreamed()
+{
+    Game game;
+    const QByteArray big = randomBytes(9 << 20, 21);        // payload beyond the in-memory limit
+    const QByteArray zeros(40 << 20, 'z');                  // tiny payload, large content
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("data/script.txt"), big).add(QStringLiteral("zeros.bin"), zeros)
+        .add(QStringLiteral("small.txt"), "small");
+    QVERIFY(game.install(package).finished);
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), big);
+    QCOMPARE(game.read(QStringLiteral("zeros.bin")), zeros);
+    QCOMPARE(game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("sha256")).toString(),
+             sha256Hex(big));
+    QCOMPARE(game.entry(QStringLiteral("zeros.bin")).value(QLatin1String("size")).toInteger(),
+             qint64(zeros.size()));
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
+}
+
+void TestInstallEntries::progressIsThrottled()
+{
+    Game game;
+    PackageFixture package(testKey());
+    const int count = 3000;
+    for (int i = 0; i < count; ++i)
+        package.add(QStringLiteral("many/%1.txt").arg(i), randomBytes(4000, quint32(i)));
+    const InstallRun run = game.install(package);
+    QVERIFY(run.finished);
+    QCOMPARE(run.progress.first(), 1);
+    QCOMPARE(run.progress.last(), 100);
+    QVERIFY2(run.progress.size() < count / 10, qPrintable(QString::number(run.progress.size())));
+    for (int i = 1; i + 1 < run.progress.size(); ++i) {
+        QVERIFY(run.progress.at(i) > run.progress.at(i - 1));
+        // 30 ms on the worker's clock; this clock reads whole milliseconds from another start.
+        QVERIFY(run.progressAt.at(i) - run.progressAt.at(i - 1) >= 29);
+    }
+}
+
+void TestInstallEntries::interruptedRunReportsNothing()
+{
+    Game game;
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("a.txt"), "a");
+    const QString carrier = game.carrier(package);
+    QThread thread;
+    auto *worker = new StartInstall;
+    worker->moveToThread(&thread);
+    QSignalSpy finished(worker, &StartInstall::installationFinished);
+    QSignalSpy failed(worker, &StartInstall::errorOccurred);
+    connect(&thread, &QThread::started, worker, [&] {
+        QThread::currentThread()->requestInterruption();
+        worker->exportGameData(carrier, game.exe);
+        QThread::currentThread()->quit();
+    });
+    thread.start();
+    QVERIFY(thread.wait(10000));
+    delete worker;
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(!game.exists(QStringLiteral("a.txt")));
+}
+
+QTEST_GUILESS_MAIN(TestInstallEntries)
+#include "tst_installentries.moc"
