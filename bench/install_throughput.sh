@@ -7,7 +7,7 @@
 #   BENCH_RUNS=n      runs of each measured step (default 3; the median is reported)
 #   BENCH_SYNC_END=0  leave the final sync out of the measured time (default: in)
 #
-# Part 1: a dataset of >= 300 MiB in >= 250 files (text-like, random and mixed content, nested
+# First: a dataset of >= 300 MiB in >= 250 files (text-like, random and mixed content, nested
 # folders, 4 KiB to 8 MiB). Each run of each step starts after `sync`; the time is the wall time
 # of the whole command plus a final `sync` (so data written but not yet on disk is paid for by
 # the step that wrote it). Steps:
@@ -15,7 +15,7 @@
 #   (b) tar -xzf of a tar.gz (default gzip level) of the same files into an empty folder
 #   (c) cp -r of the same files into an empty folder
 # Throughput = MiB of raw file data / seconds. Peak RSS comes from /usr/bin/time -v.
-# Part 2: a package of one 512 MiB entry (mixed content), installed once; its peak RSS is
+# Second: a package of one 512 MiB entry (mixed content), installed once; its peak RSS is
 # reported against the goal of 64 MiB.
 set -euo pipefail
 
@@ -78,10 +78,10 @@ rate() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.1f", (b / 1048576) / s }'; }
 
 raw_bytes() { find "$1" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }'; }
 
-# ---- part 1: many files ----------------------------------------------------------------------
+# ---- first: many files ----------------------------------------------------------------------
 
 echo
-echo "== Part 1: install of many files, against tar -xzf and cp -r =="
+echo "== 1/2: install of many files, against tar -xzf and cp -r =="
 raw="$work/raw"
 game="$work/game-pristine"
 python3 "$here/make_dataset.py" files "$raw" "$game" --exe "$exe_name"
@@ -163,10 +163,10 @@ echo "  (install also writes $(($(find "$game" -type f | wc -l) - 1)) backups of
 
 rm -rf "$raw" "$game" "$work/carrier.bin" "$work/raw.tar.gz"
 
-# ---- part 2: one 512 MiB entry ---------------------------------------------------------------
+# ---- second: one 512 MiB entry ---------------------------------------------------------------
 
 echo
-echo "== Part 2: one 512 MiB entry =="
+echo "== 2/2: one 512 MiB entry =="
 big="$work/big"
 python3 "$here/make_dataset.py" single "$big/$(basename "$exe_name" .exe)_data.pak" --mib 512
 measure "nyxpack pack (512 MiB)" "$work/pack-big.log" "$nyxpack" pack "$big" --config "$config" -o "$work/big.bin"

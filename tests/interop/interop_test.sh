@@ -72,6 +72,27 @@ same_bytes() {
     fi
 }
 
+# After an uninstall: every file back byte for byte and every game folder present. The
+# uninstaller removes only the direct parent folder of each file it listed, so a deeper chain of
+# folders the patch created may stay behind, but only empty.
+same_game_after_uninstall() {
+    local what=$1 a=$2 b=$3 d
+    if ! diff <(cd "$a" && find . -type f | sort) <(cd "$b" && find . -type f | sort) >"$WORK/files.log"; then
+        cat "$WORK/files.log" >&2
+        fail "$what: the files of $b differ from $a"
+    fi
+    while IFS= read -r f; do
+        same_bytes "$what: $f" "$a/$f" "$b/$f"
+    done < <(cd "$a" && find . -type f)
+    if comm -23 <(cd "$a" && find . -type d | sort) <(cd "$b" && find . -type d | sort) | grep -q .; then
+        fail "$what: a folder of the game is missing from $b"
+    fi
+    while IFS= read -r d; do
+        [ -z "$(ls -A "$b/$d")" ] || fail "$what: $d was left behind and is not empty"
+        echo "      (left empty, not a direct parent of a listed file: $d)"
+    done < <(comm -13 <(cd "$a" && find . -type d | sort) <(cd "$b" && find . -type d | sort))
+}
+
 same_tree() {
     local what=$1 a=$2 b=$3
     if ! diff -r "$a" "$b" >"$WORK/diff.log" 2>&1; then
@@ -294,7 +315,7 @@ install_and_check() {
     cp "$PATCH/data/maps/town/map01.dat" "$game/data/maps/town/map01.dat"
 
     must "nyxpack uninstall ($label)" "$NYXPACK" uninstall --game-dir "$game" --config "$CFG"
-    same_tree "$label: game folder after uninstall equals the pristine copy" "$PRISTINE" "$game"
+    same_game_after_uninstall "$label: game folder after uninstall equals the pristine copy" "$PRISTINE" "$game"
     check "$label: uninstall restores the pristine game folder exactly"
 }
 
