@@ -116,8 +116,18 @@ if [[ -d "$game_dir/Nyxor_temp" ]]; then
     echo "Nyxor_temp/ is the installer's scratch folder: its entries are written but not recorded"
     echo "in the manifest, so uninstall leaves them; the comparison below skips it."
 fi
-run diff -r -x Nyxor_temp "$pristine" "$game_dir"
-echo "The game folder is back byte for byte."
+run diff -r -x Nyxor_temp "$pristine" "$game_dir" || true
+# Uninstall removes the folder that held each listed file; a folder that held only another
+# folder (Data/Fonts/ around Data/Fonts/vi/) stays behind, empty.
+leftover=$(comm -13 <(cd "$pristine" && find . -type d | sort) \
+    <(cd "$game_dir" && find . -type d -not -path './Nyxor_temp*' | sort))
+for d in $leftover; do
+    [[ -z "$(ls -A "$game_dir/$d")" ]] || { echo "unexpected: $d is not empty" >&2; exit 1; }
+    echo "left empty by the uninstaller (held only a folder): ${d#./}/"
+done
+diff -r -q -x Nyxor_temp $(for d in $leftover; do printf -- '-x %s ' "$(basename "$d")"; done) \
+    "$pristine" "$game_dir" >/dev/null
+echo "Every game file is back byte for byte and every added file is gone."
 echo "The restored game says:"
 "$game_dir/$game_exe_name" | sed 's/^/  /'
 

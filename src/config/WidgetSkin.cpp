@@ -14,8 +14,8 @@ int wholeNumber(const QJsonValue &value, int fallback)
     if (!value.isDouble())
         return fallback;
     const double d = value.toDouble();
-    if (std::trunc(d) != d || d < std::numeric_limits<int>::min()
-        || d > std::numeric_limits<int>::max())
+    if (std::trunc(d) != d || d < std::numeric_limits<int>::min() ||
+        d > std::numeric_limits<int>::max())
         return fallback;
     return static_cast<int>(d);
 }
@@ -59,8 +59,12 @@ WidgetSkin readWidgetSkin(const QJsonValue &value)
                            wholeNumber(o.value(QLatin1String("h")), 0));
     }
 
-    auto str = [&o](const char *key) { return stringValue(o.value(QLatin1String(key))); };
-    auto flag = [&o](const char *key) { return boolValue(o.value(QLatin1String(key))); };
+    auto str = [&o](const char *key) {
+        return stringValue(o.value(QLatin1String(key)));
+    };
+    auto flag = [&o](const char *key) {
+        return boolValue(o.value(QLatin1String(key)));
+    };
 
     s.image = str("image");
     s.imageHover = str("imageHover");

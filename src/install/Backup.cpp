@@ -10,7 +10,8 @@ bool StartInstall::backupOriginal(const QString &root, const QString &path, QStr
     const QString destination = joinClean(root, relative);
     GameFiles::makeParentFolder(destination);
     // A stale copy from an earlier run is replaced, never half-overwritten.
-    if (GameFiles::copyAtomically(joinClean(root, path), destination) != GameFiles::CopyResult::Ok)
+    if (GameFiles::preserveAtomically(joinClean(root, path), destination) !=
+        GameFiles::CopyResult::Ok)
         return false;
     if (recorded)
         *recorded = relative;

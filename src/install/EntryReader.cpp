@@ -5,6 +5,7 @@
 // records and progress) still happens on the install thread, strictly in stream order. Large
 // payloads are streamed through in bounded chunks, so memory stays small whatever their size.
 
+#include "EntryLimits.h"
 #include "EntryPath.h"
 #include "GameFileWriter.h"
 #include "Manifest.h"
@@ -26,11 +27,6 @@
 
 namespace {
 
-constexpr qint64 kInMemoryPayload = 4 << 20;  // larger payloads are streamed from the device
-constexpr quint32 kInMemoryContent = 8 << 20; // larger contents are streamed to the file
-constexpr qint64 kReadAheadBytes = 32 << 20;  // payload and content bytes held at once
-constexpr qint64 kStreamChunk = 1 << 20;
-
 QString damagedMessage(const QString &path)
 {
     return QStringLiteral("Dữ liệu của file bị hỏng, không giải nén được: ") + path;
@@ -47,7 +43,12 @@ struct DecodeJob
 
 struct Pending
 {
-    enum Kind { Decoded, StreamFromMemory, Failure } kind = Decoded;
+    enum Kind
+    {
+        Decoded,
+        StreamFromMemory,
+        Failure
+    } kind = Decoded;
     QString path;
     QString target;
     bool recorded = false;
@@ -156,24 +157,26 @@ bool StartInstall::EntryRun::readOne(bool &streamEnded)
     p.path = header.path;
     if (!isRelativeEntryPath(header.path)) {
         p.kind = Pending::Failure;
-        p.failure = QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ") + header.path;
+        p.failure =
+            QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ") + header.path;
     } else {
         p.target = joinClean(m_root, header.path);
         if (!isInsideRoot(m_rootPrefix, p.target)) {
             p.kind = Pending::Failure;
-            p.failure = QStringLiteral(
-                            "Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ")
-                        + header.path;
+            p.failure =
+                QStringLiteral(
+                    "Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ") +
+                header.path;
         }
     }
     if (p.kind == Pending::Failure) {
         m_pending.push_back(std::move(p));
         return commitAll(); // reports the failure after the entries before it are written
     }
-    p.recorded = m_recordSwitch
-                 && !header.path.contains(QLatin1String("Nyxor_temp/"), Qt::CaseInsensitive);
+    p.recorded =
+        m_recordSwitch && !header.path.contains(QLatin1String("Nyxor_temp/"), Qt::CaseInsensitive);
 
-    if (header.size > kInMemoryPayload) {
+    if (header.size > EntryLimits::InMemoryPayload) {
         if (!commitAll())
             return false;
         p.positionAfter = m_device.pos() + header.size;
@@ -197,7 +200,7 @@ bool StartInstall::EntryRun::readOne(bool &streamEnded)
     }
     quint32 announced = 0;
     peekPayloadLength(payload, m_key, announced);
-    if (payload.size() >= 4 && announced > kInMemoryContent) {
+    if (payload.size() >= 4 && announced > EntryLimits::InMemoryContent) {
         p.kind = Pending::StreamFromMemory;
         p.heldBytes = payload.size();
         p.payload = std::move(payload);
@@ -215,9 +218,8 @@ bool StartInstall::EntryRun::readOne(bool &streamEnded)
             job->done.release();
         });
     }
-    while (!m_pending.empty()
-           && (int(m_pending.size()) >= m_maxPending
-               || m_heldBytes + p.heldBytes > kReadAheadBytes)) {
+    while (!m_pending.empty() && (int(m_pending.size()) >= m_maxPending ||
+                                  m_heldBytes + p.heldBytes > EntryLimits::ReadAheadBytes)) {
         if (!commitFront())
             return false;
     }
@@ -325,7 +327,7 @@ bool StartInstall::EntryRun::commitStreamed(const Pending &p, qint64 payloadSize
         written += length;
         return file.write(data, length);
     });
-    QByteArray chunk(int(qMin(payloadSize, kStreamChunk)), Qt::Uninitialized);
+    QByteArray chunk(int(qMin(payloadSize, EntryLimits::StreamChunk)), Qt::Uninitialized);
     qint64 consumed = 0;
     bool readFailed = false;
     while (consumed < payloadSize) {

@@ -50,8 +50,8 @@ void StartInstall::writeManifest(const QString &root)
                config.constantString(QStringLiteral("PatchVersion"), QString()));
     top.insert(QLatin1String("gameVersion"),
                config.constantString(QStringLiteral("GameVersion"), QString()));
-    top.insert(QLatin1String("installedAt"), QDateTime::currentDateTime().toString(
-                                                 QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")));
+    top.insert(QLatin1String("installedAt"),
+               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")));
     top.insert(QLatin1String("backupDir"), backupRelativeDir());
     top.insert(QLatin1String("files"), entries);
 

@@ -58,8 +58,8 @@ void StartInstall::exportGameData(const QString &exePath, const QString &filePat
 
     bool ok = false;
     if (flag != 0) {
-        QFile side(QFileInfo(exePath).path() + QLatin1Char('/')
-                   + QLatin1String(PackageFormat::SideFileName));
+        QFile side(QFileInfo(exePath).path() + QLatin1Char('/') +
+                   QLatin1String(PackageFormat::SideFileName));
         if (!side.open(QIODevice::ReadOnly)) {
             emit errorOccurred(QStringLiteral("Không tìm thấy file 'Nyxor.nyx'!"));
             return;

@@ -31,8 +31,10 @@ bool checkManifestFilesWritable(const QString &gameFolder, QString *blocked)
             *blocked = manifestRelativePath();
         return false;
     }
-    const QJsonArray files =
-        QJsonDocument::fromJson(manifest.readAll()).object().value(QLatin1String("files")).toArray();
+    const QJsonArray files = QJsonDocument::fromJson(manifest.readAll())
+                                 .object()
+                                 .value(QLatin1String("files"))
+                                 .toArray();
     manifest.close();
 
     const QString rootPrefix = rootPrefixOf(gameFolder);
@@ -54,6 +56,14 @@ bool checkManifestFilesWritable(const QString &gameFolder, QString *blocked)
 }
 
 namespace {
+// A link in place of the folder is removed itself: what it points to is not ours.
+bool removeFolderTree(const QString &path)
+{
+    if (QFileInfo(path).isSymLink())
+        return QFile::remove(path);
+    return QDir(path).removeRecursively();
+}
+
 bool failWith(QString *error, const QString &message)
 {
     if (error)
@@ -67,7 +77,8 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
     const QString manifestPath = installManifestPath(gameFolder);
     QFile manifest(manifestPath);
     if (!manifest.open(QIODevice::ReadOnly))
-        return failWith(error, QStringLiteral("Không đọc được danh sách file đã cài: ") + manifestPath);
+        return failWith(error,
+                        QStringLiteral("Không đọc được danh sách file đã cài: ") + manifestPath);
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(manifest.readAll(), &parseError);
     manifest.close();
@@ -75,7 +86,9 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
         return failWith(error,
                         QStringLiteral("Danh sách file đã cài bị hỏng, không gỡ tự động được."));
 
-    const QString root = QDir::cleanPath(QDir::fromNativeSeparators(gameFolder));
+    // Absolute, so that the parent folders remembered below compare with it.
+    const QString root =
+        QDir::cleanPath(QDir(QDir::fromNativeSeparators(gameFolder)).absolutePath());
     const QString rootPrefix = root + QLatin1Char('/');
     QSet<QString> folders;
     const QJsonArray files = doc.object().value(QLatin1String("files")).toArray();
@@ -100,7 +113,7 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
             if (backup.isEmpty())
                 continue;
             const QString bak = joinClean(rootPrefix, backup);
-            if (!QFileInfo::exists(bak))
+            if (!isInsideRoot(rootPrefix, bak) || !QFileInfo::exists(bak))
                 continue;
             // The patched file is replaced in one step, never deleted before its copy is ready.
             switch (GameFiles::copyAtomically(bak, full)) {
@@ -121,13 +134,15 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
     if (slash >= 1) {
         const QString top = name.left(slash);
         const QString patchFolder = joinClean(rootPrefix, top);
-        if (isInsideRoot(rootPrefix, patchFolder) && QFileInfo(patchFolder).isDir()
-            && !QDir(patchFolder).removeRecursively())
-            return failWith(error, QStringLiteral("Không xoá được thư mục patch: ") + top);
+        const QFileInfo info(patchFolder);
+        if (isInsideRoot(rootPrefix, patchFolder) && info.isDir()) {
+            if (!removeFolderTree(patchFolder))
+                return failWith(error, QStringLiteral("Không xoá được thư mục patch: ") + top);
+        }
     } else {
         const QString backupFolder = joinClean(rootPrefix, backupRelativeDir());
         if (isInsideRoot(rootPrefix, backupFolder))
-            QDir(backupFolder).removeRecursively();
+            removeFolderTree(backupFolder);
         GameFiles::removeFile(manifestPath);
     }
 

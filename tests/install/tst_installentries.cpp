@@ -2,6 +2,7 @@
 
 #include "InstallHarness.h"
 
+#include "install/EntryLimits.h"
 #include "install/Manifest.h"
 #include "install/PayloadCodec.h"
 
@@ -46,10 +47,16 @@ struct Game
     {
         return dir.createFile(QStringLiteral("carrier.bin"), package.carrier());
     }
-    InstallRun install(const PackageFixture &package) const { return runInstall(carrier(package), exe); }
+    InstallRun install(const PackageFixture &package) const
+    {
+        return runInstall(carrier(package), exe);
+    }
     QByteArray read(const QString &rel) const { return dir.read(QStringLiteral("game/") + rel); }
     bool exists(const QString &rel) const { return dir.exists(QStringLiteral("game/") + rel); }
-    QJsonObject manifest() const { return readJson(root + QStringLiteral("/Nyxor/nyxor_install.json")); }
+    QJsonObject manifest() const
+    {
+        return readJson(root + QStringLiteral("/Nyxor/nyxor_install.json"));
+    }
     QJsonObject entry(const QString &path) const
     {
         const QJsonArray files = manifest().value(QLatin1String("files")).toArray();
@@ -109,7 +116,8 @@ void TestInstallEntries::writesEntries()
     QCOMPARE(game.read(QStringLiteral("empty.bin")), QByteArray());
     QCOMPARE(game.read(QStringLiteral("b.txt")), QByteArray("cleaned"));
     QVERIFY(!game.exists(QStringLiteral("a")));
-    QCOMPARE(game.read(QStringLiteral("win/style/path.txt")), QByteArray("backslashes are separators"));
+    QCOMPARE(game.read(QStringLiteral("win/style/path.txt")),
+             QByteArray("backslashes are separators"));
     QCOMPARE(run.progress.first(), 1);
     QCOMPARE(run.progress.last(), 100);
 }
@@ -214,11 +222,11 @@ void TestInstallEntries::damagedPayloadStopsBeforeWriting_data()
     QTest::newRow("flipped byte") << flipped;
     QTest::newRow("length header off by one") << rc4Copy(wrongLength, key);
     // Large enough to take the streamed path, damaged near its end.
-    QByteArray big = encodePayload(randomBytes(6 << 20, 5), key);
+    QByteArray big = encodePayload(randomBytes(int(EntryLimits::InMemoryPayload) + 4096, 5), key);
     big[big.size() - 10] = char(big[big.size() - 10] ^ 0x01);
     QTest::newRow("large, damaged at the end") << big;
     // Small payload announcing a large content: inflated straight into the file.
-    QByteArray zeros = encodePayload(QByteArray(12 << 20, '\0'), key);
+    QByteArray zeros = encodePayload(QByteArray(int(EntryLimits::InMemoryContent) + 1, '\0'), key);
     zeros[zeros.size() - 3] = char(zeros[zeros.size() - 3] ^ 0x10);
     QTest::newRow("expands past memory limit, damaged") << zeros;
 }
@@ -233,8 +241,8 @@ void TestInstallEntries::damagedPayloadStopsBeforeWriting()
         .add(QStringLiteral("after.txt"), "after");
     const InstallRun run = game.install(package);
     QVERIFY(!run.finished);
-    QCOMPARE(run.errors,
-             QStringList{QStringLiteral("Dữ liệu của file bị hỏng, không giải nén được: data/script.txt")});
+    QCOMPARE(run.errors, QStringList{QStringLiteral(
+                             "Dữ liệu của file bị hỏng, không giải nén được: data/script.txt")});
     QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
     QCOMPARE(game.read(QStringLiteral("before.txt")), QByteArray("before"));
     QVERIFY(!game.exists(QStringLiteral("after.txt")));
@@ -248,12 +256,14 @@ void TestInstallEntries::backsUpAndRecords()
 {
     Game game;
     PackageFixture package(testKey());
-    package.add(QStringLiteral("data/script.txt"), "translated").add(QStringLiteral("new/file.txt"), "new");
+    package.add(QStringLiteral("data/script.txt"), "translated")
+        .add(QStringLiteral("new/file.txt"), "new");
     QVERIFY(game.install(package).finished);
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
     const QJsonObject replaced = game.entry(QStringLiteral("data/script.txt"));
     QCOMPARE(replaced.value(QLatin1String("action")).toString(), QStringLiteral("overwritten"));
-    QCOMPARE(replaced.value(QLatin1String("backup")).toString(), QStringLiteral("Nyxor/bak/data/script.txt"));
+    QCOMPARE(replaced.value(QLatin1String("backup")).toString(),
+             QStringLiteral("Nyxor/bak/data/script.txt"));
     QCOMPARE(replaced.value(QLatin1String("sha256")).toString(), sha256Hex("translated"));
     QCOMPARE(replaced.value(QLatin1String("size")).toInt(), 10);
     const QJsonObject added = game.entry(QStringLiteral("new/file.txt"));
@@ -274,22 +284,27 @@ void TestInstallEntries::secondInstallKeepsFirstBackups()
     const QString firstInstalledAt = game.manifest().value(QLatin1String("installedAt")).toString();
 
     PackageFixture second(testKey());
-    second.add(QStringLiteral("data/script.txt"), "v2").add(QStringLiteral("added.txt"), "added v2");
+    second.add(QStringLiteral("data/script.txt"), "v2")
+        .add(QStringLiteral("added.txt"), "added v2");
     QVERIFY(game.install(second).finished);
     // The backup still holds the game's own file, not the first patch.
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/other.txt")), QByteArray("other original"));
-    QCOMPARE(game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("action")).toString(),
-             QStringLiteral("overwritten"));
-    QCOMPARE(game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("sha256")).toString(),
-             sha256Hex("v2"));
+    QCOMPARE(
+        game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("action")).toString(),
+        QStringLiteral("overwritten"));
+    QCOMPARE(
+        game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("sha256")).toString(),
+        sha256Hex("v2"));
     QCOMPARE(game.entry(QStringLiteral("added.txt")).value(QLatin1String("action")).toString(),
              QStringLiteral("added"));
     // Files the second package did not touch stay listed, after the ones it wrote.
     const QJsonArray files = game.manifest().value(QLatin1String("files")).toArray();
     QCOMPARE(files.size(), 3);
-    QCOMPARE(files.at(2).toObject().value(QLatin1String("path")).toString(), QStringLiteral("data/other.txt"));
-    QCOMPARE(files.at(2).toObject().value(QLatin1String("sha256")).toString(), sha256Hex("other v1"));
+    QCOMPARE(files.at(2).toObject().value(QLatin1String("path")).toString(),
+             QStringLiteral("data/other.txt"));
+    QCOMPARE(files.at(2).toObject().value(QLatin1String("sha256")).toString(),
+             sha256Hex("other v1"));
     Q_UNUSED(firstInstalledAt);
 }
 
@@ -302,8 +317,10 @@ void TestInstallEntries::samePathTwice()
     QCOMPARE(game.read(QStringLiteral("twice.txt")), QByteArray("second"));
     const QJsonArray files = game.manifest().value(QLatin1String("files")).toArray();
     QCOMPARE(files.size(), 2);
-    QCOMPARE(files.at(0).toObject().value(QLatin1String("action")).toString(), QStringLiteral("added"));
-    QCOMPARE(files.at(1).toObject().value(QLatin1String("action")).toString(), QStringLiteral("overwritten"));
+    QCOMPARE(files.at(0).toObject().value(QLatin1String("action")).toString(),
+             QStringLiteral("added"));
+    QCOMPARE(files.at(1).toObject().value(QLatin1String("action")).toString(),
+             QStringLiteral("overwritten"));
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/twice.txt")), QByteArray("first"));
 }
 
@@ -377,13 +394,15 @@ void TestInstallEntries::failedRunKeepsWhatItWrote()
     const InstallRun failed = game.install(broken);
     QVERIFY(!failed.finished);
     // The file already replaced stays uninstallable: listed, with its backup.
-    QCOMPARE(game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("backup")).toString(),
-             QStringLiteral("Nyxor/bak/data/script.txt"));
+    QCOMPARE(
+        game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("backup")).toString(),
+        QStringLiteral("Nyxor/bak/data/script.txt"));
     QVERIFY(game.entry(QStringLiteral("data/second.txt")).isEmpty());
 
     // A retry must not take the patched file for the original.
     PackageFixture fixed(testKey());
-    fixed.add(QStringLiteral("data/script.txt"), "patched").add(QStringLiteral("data/second.txt"), "ok");
+    fixed.add(QStringLiteral("data/script.txt"), "patched")
+        .add(QStringLiteral("data/second.txt"), "ok");
     QVERIFY(game.install(fixed).finished);
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/second.txt")), QByteArray("second original"));
@@ -400,8 +419,9 @@ void TestInstallEntries::terminatingRecordCarriesOver()
     QVERIFY(game.install(second).finished);
     QCOMPARE(game.entry(QStringLiteral("only-first.txt")).value(QLatin1String("action")).toString(),
              QStringLiteral("added"));
-    QCOMPARE(game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("backup")).toString(),
-             QStringLiteral("Nyxor/bak/data/script.txt"));
+    QCOMPARE(
+        game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("backup")).toString(),
+        QStringLiteral("Nyxor/bak/data/script.txt"));
 }
 
 void TestInstallEntries::refusedWriteLeavesNoTrace()
@@ -416,25 +436,29 @@ void TestInstallEntries::refusedWriteLeavesNoTrace()
     QVERIFY(!run.finished);
     QCOMPARE(run.errors.size(), 1);
     QVERIFY2(run.error().endsWith(game.root + QStringLiteral("/blocked")), qPrintable(run.error()));
-    QVERIFY(run.error().startsWith(QStringLiteral("Không thể ghi file tại: "))
-            || run.error().startsWith(QStringLiteral("Khong ghi duoc day du file: ")));
+    QVERIFY(run.error().startsWith(QStringLiteral("Không thể ghi file tại: ")) ||
+            run.error().startsWith(QStringLiteral("Khong ghi duoc day du file: ")));
     QCOMPARE(game.read(QStringLiteral("blocked/inside.txt")), QByteArray("keep"));
-    QCOMPARE(QDir(game.root).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Game.exe")});
+    QCOMPARE(QDir(game.root).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Game.exe")});
 }
 
 void TestInstallEntries::largeEntriesAreStreamed()
 {
     Game game;
-    const QByteArray big = randomBytes(9 << 20, 21);        // payload beyond the in-memory limit
-    const QByteArray zeros(40 << 20, 'z');                  // tiny payload, large content
+    // A payload beyond the in-memory limit, and a tiny payload with a content beyond it.
+    const QByteArray big = randomBytes(int(EntryLimits::InMemoryPayload) + 4096, 21);
+    const QByteArray zeros(int(EntryLimits::InMemoryContent) + 8, 'z');
     PackageFixture package(testKey());
-    package.add(QStringLiteral("data/script.txt"), big).add(QStringLiteral("zeros.bin"), zeros)
+    package.add(QStringLiteral("data/script.txt"), big)
+        .add(QStringLiteral("zeros.bin"), zeros)
         .add(QStringLiteral("small.txt"), "small");
     QVERIFY(game.install(package).finished);
     QCOMPARE(game.read(QStringLiteral("data/script.txt")), big);
     QCOMPARE(game.read(QStringLiteral("zeros.bin")), zeros);
-    QCOMPARE(game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("sha256")).toString(),
-             sha256Hex(big));
+    QCOMPARE(
+        game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("sha256")).toString(),
+        sha256Hex(big));
     QCOMPARE(game.entry(QStringLiteral("zeros.bin")).value(QLatin1String("size")).toInteger(),
              qint64(zeros.size()));
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));

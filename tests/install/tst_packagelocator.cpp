@@ -95,9 +95,9 @@ void TestPackageLocator::flagChoosesRecords()
     PackageFixture sideRecords(testKey());
     sideRecords.add(QStringLiteral("side.txt"), "in the side file");
     dir.createFile(QStringLiteral("Nyxor.nyx"), sideRecords.records());
-    const QString carrier = dir.createFile(
-        QStringLiteral("carrier.bin"),
-        "lead" + QByteArray(PackageFormat::Marker) + "\n" + flagLine + "\n" + inlineRecords.records());
+    const QString carrier = dir.createFile(QStringLiteral("carrier.bin"),
+                                           "lead" + QByteArray(PackageFormat::Marker) + "\n" +
+                                               flagLine + "\n" + inlineRecords.records());
 
     const InstallRun run = runInstall(carrier, exe);
     QVERIFY2(run.finished, qPrintable(run.error()));
@@ -112,19 +112,21 @@ void TestPackageLocator::reportsMissingPieces_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QList<int>>("progress");
     QTest::newRow("no carrier argument")
-        << QString() << QByteArray() << QStringLiteral("Lỗi khi cài đặt. Vui lòng chạy đúng file cài.")
-        << QList<int>();
+        << QString() << QByteArray()
+        << QStringLiteral("Lỗi khi cài đặt. Vui lòng chạy đúng file cài.") << QList<int>();
     QTest::newRow("carrier missing")
         << QStringLiteral("missing.bin") << QByteArray()
         << QStringLiteral("Lỗi khi cài đặt. Vui lòng chạy đúng file cài.") << QList<int>();
-    QTest::newRow("empty carrier") << QStringLiteral("carrier.bin") << QByteArray("")
-                                   << QStringLiteral("Không tìm thấy dữ liệu game trong file.")
-                                   << QList<int>();
+    QTest::newRow("empty carrier")
+        << QStringLiteral("carrier.bin") << QByteArray("")
+        << QStringLiteral("Không tìm thấy dữ liệu game trong file.") << QList<int>();
     QTest::newRow("no marker") << QStringLiteral("carrier.bin") << QByteArray(10000, 'z')
                                << QStringLiteral("Không tìm thấy dữ liệu game trong file.")
                                << QList<int>();
     QTest::newRow("side file missing")
-        << QStringLiteral("carrier.bin") << QByteArray("MZ" "Corvelith\n1\n")
+        << QStringLiteral("carrier.bin")
+        << QByteArray("MZ"
+                      "Corvelith\n1\n")
         << QStringLiteral("Không tìm thấy file 'Nyxor.nyx'!") << QList<int>{1};
 }
 
@@ -166,9 +168,9 @@ void TestPackageLocator::ignoresRestOfMarkerLine()
     const QString exe = dir.createFile(QStringLiteral("game/Game.exe"), "exe");
     PackageFixture records(testKey());
     records.add(QStringLiteral("a.txt"), "A");
-    const QString carrier = dir.createFile(
-        QStringLiteral("carrier.bin"),
-        "Corvelith" + QByteArray(20000, '#') + "\n0\n" + records.records());
+    const QString carrier =
+        dir.createFile(QStringLiteral("carrier.bin"),
+                       "Corvelith" + QByteArray(20000, '#') + "\n0\n" + records.records());
     const InstallRun run = runInstall(carrier, exe);
     QVERIFY(run.finished);
     QCOMPARE(dir.read(QStringLiteral("game/a.txt")), QByteArray("A"));

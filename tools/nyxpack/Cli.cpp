@@ -24,8 +24,8 @@ int Command::parse(const QStringList &arguments, int positionals)
         QString help = m_parser.helpText();
         // The first line names the command as it is typed.
         const qsizetype eol = help.indexOf(QLatin1Char('\n'));
-        help = QStringLiteral("Usage: nyxpack ") + m_name + QLatin1Char(' ') + m_usage
-               + help.mid(eol);
+        help =
+            QStringLiteral("Usage: nyxpack ") + m_name + QLatin1Char(' ') + m_usage + help.mid(eol);
         out(help);
         return Ok;
     }

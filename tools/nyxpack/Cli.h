@@ -8,7 +8,12 @@
 // configuration loading.
 namespace cli {
 
-enum Exit { Ok = 0, Failed = 1, Usage = 2 };
+enum Exit
+{
+    Ok = 0,
+    Failed = 1,
+    Usage = 2
+};
 
 // A command's parser with --help; parse() returns -1 to go on, or the exit code to return.
 class Command

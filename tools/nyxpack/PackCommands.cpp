@@ -38,7 +38,9 @@ QString pathProblem(const QString &rel, const QString &patchFolder)
     if (!isInsideRoot(prefix, joinClean(QStringLiteral("/root"), rel)))
         return QStringLiteral("the path leaves the game folder");
     if (!patchFolder.isEmpty()
-        && (rel == patchFolder || rel.startsWith(patchFolder + QLatin1Char('/'))))
+        // Any letter case: on the players' file systems NYXOR/ is the same folder.
+        && (rel.compare(patchFolder, Qt::CaseInsensitive) == 0 ||
+            rel.startsWith(patchFolder + QLatin1Char('/'), Qt::CaseInsensitive)))
         return QStringLiteral("%1/ holds the manifest and backups and is removed on uninstall")
             .arg(patchFolder);
     return QString();
@@ -64,9 +66,9 @@ int packCommand(const QStringList &args)
                        "--side the flag is 1 and the records go to \"Nyxor.nyx\" beside OUT."),
         QStringLiteral("PATCH_DIR --config CFG -o OUT [--carrier FILE] [--side]"));
     cli::addConfigOption(command.parser());
-    command.parser().addOption(QCommandLineOption(
-        {QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("Package to write."),
-        QStringLiteral("OUT")));
+    command.parser().addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                                                  QStringLiteral("Package to write."),
+                                                  QStringLiteral("OUT")));
     command.parser().addOption(QCommandLineOption(
         QStringLiteral("carrier"), QStringLiteral("File whose bytes lead the package."),
         QStringLiteral("FILE")));
@@ -108,14 +110,16 @@ int packCommand(const QStringList &args)
         }
     }
     if (refused)
-        return cli::fail(QStringLiteral("nyxpack pack: %1 file(s) cannot be installed; nothing written")
-                             .arg(refused));
+        return cli::fail(
+            QStringLiteral("nyxpack pack: %1 file(s) cannot be installed; nothing written")
+                .arg(refused));
 
     QByteArray lead;
     if (command.isSet(QStringLiteral("carrier"))) {
         QFile carrier(command.value(QStringLiteral("carrier")));
         if (!carrier.open(QIODevice::ReadOnly))
-            return cli::fail(QStringLiteral("nyxpack: cannot read the carrier %1").arg(carrier.fileName()));
+            return cli::fail(
+                QStringLiteral("nyxpack: cannot read the carrier %1").arg(carrier.fileName()));
         lead = carrier.readAll();
         // The installer reads from the first marker; one inside the carrier would hide ours.
         if (lead.contains(PackageFormat::Marker))
@@ -125,14 +129,15 @@ int packCommand(const QStringList &args)
     }
     const bool side = command.isSet(QStringLiteral("side"));
     const QString outPath = command.value(QStringLiteral("output"));
-    const QString recordsPath = side ? QFileInfo(outPath).absolutePath() + QLatin1Char('/')
-                                           + QLatin1String(PackageFormat::SideFileName)
+    const QString recordsPath = side ? QFileInfo(outPath).absolutePath() + QLatin1Char('/') +
+                                           QLatin1String(PackageFormat::SideFileName)
                                      : outPath;
 
     QSaveFile out(outPath);
     QSaveFile sideOut(recordsPath);
     if (!out.open(QIODevice::WriteOnly) || (side && !sideOut.open(QIODevice::WriteOnly)))
-        return cli::fail(QStringLiteral("nyxpack: cannot write %1").arg(side ? recordsPath : outPath));
+        return cli::fail(
+            QStringLiteral("nyxpack: cannot write %1").arg(side ? recordsPath : outPath));
     out.write(lead);
     out.write(QByteArray(PackageFormat::Marker) + '\n' + (side ? "1\n" : "0\n"));
     QSaveFile &records = side ? sideOut : out;
@@ -167,7 +172,8 @@ int packCommand(const QStringList &args)
             } else {
                 job->payload = encodePayload(file.readAll(), key);
                 if (job->payload.size() >= 0x7fffffff)
-                    job->error = QStringLiteral("%1 is too large for the package format").arg(job->rel);
+                    job->error =
+                        QStringLiteral("%1 is too large for the package format").arg(job->rel);
             }
             job->done.release();
         });
@@ -219,8 +225,8 @@ int listCommand(const QStringList &args)
         return cli::fail(QStringLiteral("Không tìm thấy dữ liệu game trong file."));
     carrier.seek(markerAt);
     PackageFormat::skipLine(carrier);
-    QFile side(QFileInfo(carrierPath).path() + QLatin1Char('/')
-               + QLatin1String(PackageFormat::SideFileName));
+    QFile side(QFileInfo(carrierPath).path() + QLatin1Char('/') +
+               QLatin1String(PackageFormat::SideFileName));
     QIODevice *device = &carrier;
     if (PackageFormat::readFlag(carrier) != 0) {
         if (!side.open(QIODevice::ReadOnly))
@@ -243,7 +249,8 @@ int listCommand(const QStringList &args)
         if (!isRelativeEntryPath(header.path))
             problem = QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ");
         else if (!isInsideRoot(prefix, joinClean(QStringLiteral("/root"), header.path)))
-            problem = QStringLiteral("Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ");
+            problem = QStringLiteral(
+                "Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ");
         qint64 size = 0;
         PayloadDecoder decoder(key, [&size](const char *, qsizetype n) {
             size += n;

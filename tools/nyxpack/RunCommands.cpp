@@ -43,15 +43,16 @@ int installCommand(const QStringList &args)
                                         "to stderr."),
                          QStringLiteral("CARRIER --game-exe EXE --config CFG"));
     cli::addConfigOption(command.parser());
-    command.parser().addOption(QCommandLineOption(
-        QStringLiteral("game-exe"),
-        QStringLiteral("The game's executable; its folder is the install root."),
-        QStringLiteral("EXE")));
+    command.parser().addOption(
+        QCommandLineOption(QStringLiteral("game-exe"),
+                           QStringLiteral("The game's executable; its folder is the install root."),
+                           QStringLiteral("EXE")));
     command.parser().addPositionalArgument(QStringLiteral("CARRIER"),
                                            QStringLiteral("Carrier file holding the package."));
     if (const int rc = command.parse(args, 1); rc >= 0)
         return rc;
-    if (const int rc = command.requireOptions({QStringLiteral("game-exe"), QStringLiteral("config")});
+    if (const int rc =
+            command.requireOptions({QStringLiteral("game-exe"), QStringLiteral("config")});
         rc >= 0)
         return rc;
     if (const int rc = loadConfigOf(command); rc >= 0)
@@ -121,7 +122,8 @@ int uninstallCommand(const QStringList &args)
         QStringLiteral("game-dir"), QStringLiteral("The game folder."), QStringLiteral("DIR")));
     if (const int rc = command.parse(args, 0); rc >= 0)
         return rc;
-    if (const int rc = command.requireOptions({QStringLiteral("game-dir"), QStringLiteral("config")});
+    if (const int rc =
+            command.requireOptions({QStringLiteral("game-dir"), QStringLiteral("config")});
         rc >= 0)
         return rc;
     if (const int rc = loadConfigOf(command); rc >= 0)
@@ -159,7 +161,8 @@ int verifyCommand(const QStringList &args)
         QStringLiteral("game-dir"), QStringLiteral("The game folder."), QStringLiteral("DIR")));
     if (const int rc = command.parse(args, 0); rc >= 0)
         return rc;
-    if (const int rc = command.requireOptions({QStringLiteral("game-dir"), QStringLiteral("config")});
+    if (const int rc =
+            command.requireOptions({QStringLiteral("game-dir"), QStringLiteral("config")});
         rc >= 0)
         return rc;
     if (const int rc = loadConfigOf(command); rc >= 0)

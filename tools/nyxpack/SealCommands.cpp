@@ -73,12 +73,14 @@ int sealCommand(const QStringList &args)
         return rc;
     const QString magic = command.value(QStringLiteral("magic"));
     if (magic != QLatin1String(SealedMagic::Assets) && magic != QLatin1String(SealedMagic::Config))
-        return command.usageError(QStringLiteral("--magic must be NYX1 or NYX2, not '%1'").arg(magic));
+        return command.usageError(
+            QStringLiteral("--magic must be NYX1 or NYX2, not '%1'").arg(magic));
     QByteArray payload;
     if (!readWholeFile(command.positional().at(0), payload))
         return cli::fail(QStringLiteral("nyxpack: cannot read %1").arg(command.positional().at(0)));
-    return sealTo(payload, magic == QLatin1String(SealedMagic::Assets) ? SealedMagic::Assets
-                                                                       : SealedMagic::Config,
+    return sealTo(payload,
+                  magic == QLatin1String(SealedMagic::Assets) ? SealedMagic::Assets
+                                                              : SealedMagic::Config,
                   command.positional().at(1));
 }
 
@@ -98,7 +100,8 @@ int unsealCommand(const QStringList &args)
         return cli::fail(QStringLiteral("nyxpack: cannot read %1").arg(in));
     if (!unsealInPlace(bytes, SealedMagic::Assets) && !unsealInPlace(bytes, SealedMagic::Config))
         return cli::fail(
-            QStringLiteral("nyxpack: %1 is not a sealed file (it starts with neither NYX1 nor NYX2)")
+            QStringLiteral(
+                "nyxpack: %1 is not a sealed file (it starts with neither NYX1 nor NYX2)")
                 .arg(in));
     QString error;
     if (!writeFileAtomically(command.positional().at(1), bytes, &error))
@@ -118,7 +121,8 @@ int assetsCommand(const QStringList &args)
         QStringLiteral("PATH")));
     command.parser().addOption(QCommandLineOption(
         QStringLiteral("no-compress"),
-        QStringLiteral("Store files uncompressed (faster start-up for already compressed images).")));
+        QStringLiteral(
+            "Store files uncompressed (faster start-up for already compressed images).")));
     command.parser().addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("Skin folder."));
     command.parser().addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("Resource.nyx"));
     if (const int rc = command.parse(args, 2); rc >= 0)
@@ -159,14 +163,16 @@ int assetsCommand(const QStringList &args)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(rcc, rccArgs);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0)
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
         return cli::fail(QStringLiteral("nyxpack: %1 failed").arg(rcc));
     QByteArray bundle;
     if (!readWholeFile(rccOut, bundle))
         return cli::fail(QStringLiteral("nyxpack: rcc wrote no bundle"));
     const int rc = sealTo(bundle, SealedMagic::Assets, command.positional().at(1));
     if (rc == cli::Ok)
-        cli::out(QStringLiteral("%1 files sealed into %2").arg(files.size()).arg(command.positional().at(1)));
+        cli::out(QStringLiteral("%1 files sealed into %2")
+                     .arg(files.size())
+                     .arg(command.positional().at(1)));
     return rc;
 }

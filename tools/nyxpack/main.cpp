@@ -54,8 +54,8 @@ int main(int argc, char *argv[])
         return cli::Usage;
     }
     const QString name = args.at(1);
-    if (name == QLatin1String("--help") || name == QLatin1String("-h")
-        || name == QLatin1String("help")) {
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        name == QLatin1String("help")) {
         cli::out(overview());
         return cli::Ok;
     }

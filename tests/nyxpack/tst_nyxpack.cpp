@@ -1,0 +1,722 @@
+// nyxpack driven as a patch maker and a player would: every command run as a process, its exit
+// status, its messages and what it leaves on disk.
+
+#include "PackageFixture.h"
+#include "TestDir.h"
+#include "install/EntryLimits.h"
+#include "install/PackageFormat.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QResource>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kConfig = R"({
+    "constants": {"GameExecutable": "Game.exe", "GameVersion": "1.0"},
+    "general": {"EnableBackup": true}
+})";
+
+const QString kDamaged = QStringLiteral("Dữ liệu của file bị hỏng, không giải nén được: ");
+const QString kTraversal =
+    QStringLiteral("Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ");
+const QString kAbsolute = QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ");
+
+const QRegularExpression kVerifyLine(QStringLiteral("^(unchanged|changed|missing|outside) +(.+)$"));
+
+const QString kScript = QStringLiteral("data/script.txt");
+const QString kDialogue = QStringLiteral("dữ liệu/Lời thoại Tiếng Việt.txt");
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    for (qsizetype i = size / 4 * 4; i < size; ++i)
+        bytes[i] = char(generator.generate());
+    return bytes;
+}
+
+QByteArray key()
+{
+    return PackageFormat::packageKey(QStringLiteral("Game.exe"), QStringLiteral("1.0"));
+}
+
+struct Result
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    // For failure messages.
+    QByteArray describe() const
+    {
+        return QStringLiteral("exit %1\nstdout: %2\nstderr: %3")
+            .arg(exitCode)
+            .arg(out, err)
+            .toUtf8();
+    }
+    // The stdout lines that match pattern, as capture keyGroup -> capture valueGroup.
+    QMap<QString, QString> lines(const QRegularExpression &pattern, int keyGroup,
+                                 int valueGroup) const
+    {
+        QMap<QString, QString> found;
+        for (const QString &line : out.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = pattern.match(line);
+            if (match.hasMatch())
+                found.insert(match.captured(keyGroup), match.captured(valueGroup));
+        }
+        return found;
+    }
+};
+
+Result nyxpack(const QStringList &args, const QString &workingDir = QString())
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(env);
+    process.start(qEnvironmentVariable("NYXPACK"), args);
+    Result result;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        result.err = QStringLiteral("nyxpack did not finish normally: ") + process.errorString();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// What differs between two snapshots, one path a line; empty when they are the same.
+QString treeDiff(const QMap<QString, QByteArray> &expected, const QMap<QString, QByteArray> &actual)
+{
+    QStringList lines;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (!actual.contains(it.key()))
+            lines << QStringLiteral("gone: ") + it.key();
+        else if (actual.value(it.key()) != it.value())
+            lines << QStringLiteral("changed: ") + it.key();
+    }
+    for (auto it = actual.cbegin(); it != actual.cend(); ++it) {
+        if (!expected.contains(it.key()))
+            lines << QStringLiteral("left behind: ") + it.key();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The files of a snapshot, without its folders.
+QMap<QString, QByteArray> filesOf(QMap<QString, QByteArray> snapshot)
+{
+    for (auto it = snapshot.begin(); it != snapshot.end();)
+        it = it.key().endsWith(QLatin1Char('/')) ? snapshot.erase(it) : std::next(it);
+    return snapshot;
+}
+
+// A game folder as the player has it, the package and the configuration beside it.
+struct Sandbox
+{
+    TestDir dir;
+    QString game;
+    QString exe;
+    QString config;
+
+    Sandbox()
+    {
+        exe = dir.createFile(QStringLiteral("game/Game.exe"), "MZ game executable");
+        game = QFileInfo(exe).absolutePath();
+        dir.createFile(QStringLiteral("game/") + kScript, "original script\r\n");
+        dir.createFile(QStringLiteral("game/") + kDialogue, "original dialogue");
+        dir.createFile(QStringLiteral("game/data/keep.txt"), "not part of the patch");
+        dir.createDir(QStringLiteral("game/saves"));
+        config = dir.createFile(QStringLiteral("config.json"), kConfig);
+    }
+    QString inGame(const QString &rel) const { return game + QLatin1Char('/') + rel; }
+    QByteArray readGame(const QString &rel) const
+    {
+        return dir.read(QStringLiteral("game/") + rel);
+    }
+};
+
+} // namespace
+
+class TestNyxpack : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void roundTrip_data();
+    void roundTrip();
+    void packIsDeterministic_data();
+    void packIsDeterministic();
+    void packRefuses_data();
+    void packRefuses();
+    void listRejects_data();
+    void listRejects();
+    void installStopsOnBadEntry_data();
+    void installStopsOnBadEntry();
+    void verifyReportsChangedAndMissing();
+    void withoutManifest_data();
+    void withoutManifest();
+    void usageErrors_data();
+    void usageErrors();
+    void help_data();
+    void help();
+    void sealRoundTrip_data();
+    void sealRoundTrip();
+    void unsealRejects_data();
+    void unsealRejects();
+    void assetsBundle_data();
+    void assetsBundle();
+
+private:
+    QString packTo(const QString &patchDir, const QString &out, const QStringList &extra = {});
+
+    TestDir m_patch;
+    QMap<QString, QByteArray> m_patchFiles;
+};
+
+void TestNyxpack::initTestCase()
+{
+    const QString binary = qEnvironmentVariable("NYXPACK");
+    QVERIFY2(QFileInfo(binary).isExecutable(),
+             "NYXPACK must name the nyxpack binary (CTest sets it)");
+
+    QByteArray allBytes(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        allBytes[i] = char(i);
+    QByteArray intro;
+    // Sized past the reader's in-memory limits, so both streamed paths are taken.
+    for (int i = 0; intro.size() <= qsizetype(EntryLimits::InMemoryContent); ++i)
+        intro += "frame " + QByteArray::number(i % 97) + " of the opening movie\n";
+
+    m_patchFiles = {
+        {kScript, "bản dịch của kịch bản\n"},
+        {kDialogue, "Xin chào! Chúng ta đi thôi.\n"},
+        {QStringLiteral("readme.txt"), "Nyxor patch\n"},
+        {QStringLiteral("data/empty.dat"), QByteArray()},
+        {QStringLiteral("data/bin/all-bytes.bin"), allBytes + allBytes},
+        {QStringLiteral("newtop/inner/deep/textures.pak"),
+         randomBytes(int(EntryLimits::InMemoryPayload) + 4321, 7)},
+        {QStringLiteral("movies/intro.raw"), intro},
+    };
+    for (int i = 0; i < 20; ++i)
+        m_patchFiles.insert(QStringLiteral("many/part%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+                            randomBytes(1000 * i + 4, quint32(100 + i)).toHex());
+    for (auto it = m_patchFiles.cbegin(); it != m_patchFiles.cend(); ++it)
+        m_patch.createFile(it.key(), it.value());
+}
+
+QString TestNyxpack::packTo(const QString &patchDir, const QString &out, const QStringList &extra)
+{
+    TestDir configDir;
+    const QString config = configDir.createFile(QStringLiteral("config.json"), kConfig);
+    const Result pack =
+        nyxpack(QStringList{QStringLiteral("pack"), patchDir, QStringLiteral("--config"), config,
+                            QStringLiteral("-o"), out} +
+                extra);
+    return pack.exitCode == 0 ? QString() : QString::fromUtf8(pack.describe());
+}
+
+void TestNyxpack::roundTrip_data()
+{
+    QTest::addColumn<bool>("side");
+    QTest::addColumn<bool>("carrier");
+    QTest::addColumn<bool>("sealedConfig");
+    QTest::newRow("inline") << false << false << false;
+    QTest::newRow("inline after a carrier, sealed config") << false << true << true;
+    QTest::newRow("side file, sealed config") << true << false << true;
+    QTest::newRow("side file after a carrier") << true << true << false;
+}
+
+void TestNyxpack::roundTrip()
+{
+    QFETCH(bool, side);
+    QFETCH(bool, carrier);
+    QFETCH(bool, sealedConfig);
+
+    Sandbox box;
+    QString config = box.config;
+    if (sealedConfig) {
+        config = box.dir.filePath(QStringLiteral("config.nyx"));
+        const Result seal = nyxpack({QStringLiteral("seal"), QStringLiteral("--magic"),
+                                     QStringLiteral("NYX2"), box.config, config});
+        QVERIFY2(seal.exitCode == 0, seal.describe());
+        QVERIFY(!box.dir.read(QStringLiteral("config.nyx")).contains("GameExecutable"));
+    }
+    const QByteArray lead = "MZ\x90\x00\x03 stub " + randomBytes(3000, 11);
+    const QString leadPath = box.dir.createFile(QStringLiteral("stub.exe"), lead);
+    const QString out = box.dir.filePath(QStringLiteral("dist/Setup.exe"));
+    box.dir.createDir(QStringLiteral("dist"));
+
+    QStringList packArgs = {QStringLiteral("pack"),     m_patch.path(),
+                            QStringLiteral("--config"), config,
+                            QStringLiteral("-o"),       out};
+    if (carrier)
+        packArgs << QStringLiteral("--carrier") << leadPath;
+    if (side)
+        packArgs << QStringLiteral("--side");
+    const Result pack = nyxpack(packArgs);
+    QVERIFY2(pack.exitCode == 0, pack.describe());
+    QCOMPARE(box.dir.exists(QStringLiteral("dist/Nyxor.nyx")), side);
+    if (carrier)
+        QVERIFY(box.dir.read(QStringLiteral("dist/Setup.exe")).startsWith(lead));
+
+    const Result list = nyxpack({QStringLiteral("list"), out, QStringLiteral("--config"), config});
+    QVERIFY2(list.exitCode == 0, list.describe());
+    QMap<QString, QString> expectedSizes;
+    for (auto it = m_patchFiles.cbegin(); it != m_patchFiles.cend(); ++it)
+        expectedSizes.insert(it.key(), QString::number(it.value().size()));
+    QCOMPARE(list.lines(QRegularExpression(QStringLiteral("^ *(\\d+)  (.+)$")), 2, 1),
+             expectedSizes);
+
+    const QMap<QString, QByteArray> before = TestDir::snapshot(box.game);
+    const Result install = nyxpack({QStringLiteral("install"), out, QStringLiteral("--game-exe"),
+                                    box.exe, QStringLiteral("--config"), config});
+    QVERIFY2(install.exitCode == 0, install.describe());
+    for (auto it = m_patchFiles.cbegin(); it != m_patchFiles.cend(); ++it)
+        QVERIFY2(box.readGame(it.key()) == it.value(), qPrintable(it.key()));
+    for (const QString &replaced : {kScript, kDialogue})
+        QCOMPARE(box.readGame(QStringLiteral("Nyxor/bak/") + replaced), before.value(replaced));
+    QCOMPARE(box.readGame(QStringLiteral("data/keep.txt")),
+             before.value(QStringLiteral("data/keep.txt")));
+    QVERIFY(QFileInfo::exists(box.inGame(QStringLiteral("Nyxor/nyxor_install.json"))));
+
+    const Result verify = nyxpack({QStringLiteral("verify"), QStringLiteral("--game-dir"), box.game,
+                                   QStringLiteral("--config"), config});
+    QVERIFY2(verify.exitCode == 0, verify.describe());
+    QMap<QString, QString> allUnchanged;
+    for (const QString &rel : m_patchFiles.keys())
+        allUnchanged.insert(rel, QStringLiteral("unchanged"));
+    QCOMPARE(verify.lines(kVerifyLine, 2, 1), allUnchanged);
+
+    const Result uninstall = nyxpack({QStringLiteral("uninstall"), QStringLiteral("--game-dir"),
+                                      box.game, QStringLiteral("--config"), config});
+    QVERIFY2(uninstall.exitCode == 0, uninstall.describe());
+    // Uninstall removes the folder that held each listed file, not the folders above it that
+    // held only folders: newtop/inner/deep/ goes, newtop/ and newtop/inner/ stay, empty.
+    QMap<QString, QByteArray> expected = before;
+    expected.insert(QStringLiteral("newtop/"), QByteArray());
+    expected.insert(QStringLiteral("newtop/inner/"), QByteArray());
+    const QString diff = treeDiff(expected, TestDir::snapshot(box.game));
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+void TestNyxpack::packIsDeterministic_data()
+{
+    QTest::addColumn<bool>("side");
+    QTest::newRow("inline") << false;
+    QTest::newRow("side file") << true;
+}
+
+void TestNyxpack::packIsDeterministic()
+{
+    QFETCH(bool, side);
+    TestDir out;
+    QMap<QString, QByteArray> runs[2];
+    for (int run = 0; run < 2; ++run) {
+        const QString folder = out.createDir(QString::number(run));
+        const QString failure =
+            packTo(m_patch.path(), folder + QStringLiteral("/Setup.exe"),
+                   side ? QStringList{QStringLiteral("--side")} : QStringList{});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        runs[run] = TestDir::snapshot(folder);
+    }
+    QCOMPARE(runs[0].keys(),
+             side ? (QStringList{QStringLiteral("Nyxor.nyx"), QStringLiteral("Setup.exe")})
+                  : QStringList{QStringLiteral("Setup.exe")});
+    QVERIFY(runs[0] == runs[1]);
+}
+
+void TestNyxpack::packRefuses_data()
+{
+    QTest::addColumn<QString>("badName");
+    QTest::addColumn<QByteArray>("carrier");
+    QTest::addColumn<bool>("side");
+    QTest::addColumn<QString>("named");
+
+    const QByteArray marked = "MZ stub with Corvelith inside";
+    QTest::newRow("carrier already holding the marker")
+        << QString() << marked << false << QStringLiteral("Corvelith");
+    QTest::newRow("carrier holding the marker, side file")
+        << QString() << marked << true << QStringLiteral("Corvelith");
+    QTest::newRow("backslash in a name") << QStringLiteral("data/a\\b.txt") << QByteArray() << false
+                                         << QStringLiteral("data/a\\b.txt");
+    QTest::newRow("leading space")
+        << QStringLiteral(" lead.txt") << QByteArray() << false << QStringLiteral(" lead.txt");
+    QTest::newRow("trailing space") << QStringLiteral("data/trail.txt ") << QByteArray() << true
+                                    << QStringLiteral("data/trail.txt ");
+    QTest::newRow("under the patch folder") << QStringLiteral("Nyxor/extra.txt") << QByteArray()
+                                            << false << QStringLiteral("Nyxor/extra.txt");
+    QTest::newRow("file named like the patch folder")
+        << QStringLiteral("Nyxor") << QByteArray() << false << QStringLiteral("Nyxor");
+    // The game's folder is case-insensitive: this lands in Nyxor/ and is wiped on uninstall.
+    QTest::newRow("under the patch folder, other case")
+        << QStringLiteral("NYXOR/extra.txt") << QByteArray() << false
+        << QStringLiteral("NYXOR/extra.txt");
+}
+
+void TestNyxpack::packRefuses()
+{
+    QFETCH(QString, badName);
+    QFETCH(QByteArray, carrier);
+    QFETCH(bool, side);
+    QFETCH(QString, named);
+
+    TestDir box;
+    box.createFile(QStringLiteral("patch/data/good.txt"), "fine");
+    if (!badName.isEmpty())
+        box.createFile(QStringLiteral("patch/") + badName, "refused");
+    const QString config = box.createFile(QStringLiteral("config.json"), kConfig);
+    QStringList args = {QStringLiteral("pack"),     box.filePath(QStringLiteral("patch")),
+                        QStringLiteral("--config"), config,
+                        QStringLiteral("-o"),       box.filePath(QStringLiteral("dist/Setup.exe"))};
+    box.createDir(QStringLiteral("dist"));
+    if (!carrier.isEmpty())
+        args << QStringLiteral("--carrier") << box.createFile(QStringLiteral("stub.exe"), carrier);
+    if (side)
+        args << QStringLiteral("--side");
+
+    const Result pack = nyxpack(args);
+    QVERIFY2(pack.exitCode == 1, pack.describe());
+    QVERIFY2(pack.err.contains(named), pack.describe());
+    QCOMPARE(TestDir::snapshot(box.filePath(QStringLiteral("dist"))),
+             (QMap<QString, QByteArray>()));
+}
+
+void TestNyxpack::listRejects_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("sizeLine");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("message");
+
+    const PackageFixture codec(key());
+    const QByteArray good = codec.payloadFor(QByteArray(5000, 'x') + "tail");
+    QByteArray flipped = good;
+    flipped[flipped.size() - 1] = char(flipped.at(flipped.size() - 1) ^ 0x5a);
+    const QByteArray garbage = randomBytes(64, 3);
+    const QByteArray truncated = good.left(good.size() - 8);
+
+    QTest::newRow("garbage payload") << QStringLiteral("data/garbage.bin")
+                                     << QByteArray::number(garbage.size()) << garbage << kDamaged;
+    QTest::newRow("flipped byte in a payload")
+        << QStringLiteral("data/flipped.txt") << QByteArray::number(flipped.size()) << flipped
+        << kDamaged;
+    QTest::newRow("cut-off compressed stream")
+        << QStringLiteral("data/short.txt") << QByteArray::number(truncated.size()) << truncated
+        << kDamaged;
+    QTest::newRow("parent traversal")
+        << QStringLiteral("../x") << QByteArray::number(good.size()) << good << kTraversal;
+    QTest::newRow("traversal through a folder")
+        << QStringLiteral("data/../../x") << QByteArray::number(good.size()) << good << kTraversal;
+    QTest::newRow("absolute path")
+        << QStringLiteral("/abs") << QByteArray::number(good.size()) << good << kAbsolute;
+    QTest::newRow("drive path") << QStringLiteral("C:/x") << QByteArray::number(good.size()) << good
+                                << kAbsolute;
+}
+
+void TestNyxpack::listRejects()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, sizeLine);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, message);
+
+    Sandbox box;
+    PackageFixture package(key());
+    package.add(QStringLiteral("ok.txt"), "fine").addRaw(path, sizeLine, payload);
+    const QString carrier = box.dir.createFile(QStringLiteral("Setup.exe"), package.carrier());
+
+    const Result list =
+        nyxpack({QStringLiteral("list"), carrier, QStringLiteral("--config"), box.config});
+    QVERIFY2(list.exitCode == 1, list.describe());
+    QVERIFY2(list.err.contains(message + path), list.describe());
+    QVERIFY2(list.out.contains(QStringLiteral("  ok.txt")), list.describe());
+}
+
+void TestNyxpack::installStopsOnBadEntry_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("message");
+
+    const PackageFixture codec(key());
+    QByteArray streamed = codec.payloadFor(randomBytes(int(EntryLimits::InMemoryPayload) + 64, 21));
+    streamed[streamed.size() - 2] = char(streamed.at(streamed.size() - 2) ^ 0x01);
+
+    QTest::newRow("garbage over a game file") << kScript << randomBytes(256, 5) << kDamaged;
+    QTest::newRow("damaged large payload over a game file") << kScript << streamed << kDamaged;
+    QTest::newRow("garbage as a new file")
+        << QStringLiteral("data/new/x.bin") << randomBytes(256, 6) << kDamaged;
+    QTest::newRow("parent traversal")
+        << QStringLiteral("../evil.txt") << codec.payloadFor("overwrite the player's files")
+        << kTraversal;
+    QTest::newRow("traversal through a folder")
+        << QStringLiteral("data/../../evil.txt") << codec.payloadFor("evil") << kTraversal;
+}
+
+void TestNyxpack::installStopsOnBadEntry()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, message);
+
+    Sandbox box;
+    PackageFixture package(key());
+    package.addRaw(path, QByteArray::number(payload.size()), payload);
+    const QString carrier = box.dir.createFile(QStringLiteral("Setup.exe"), package.carrier());
+    const QMap<QString, QByteArray> before = TestDir::snapshot(box.dir.path());
+
+    const Result install =
+        nyxpack({QStringLiteral("install"), carrier, QStringLiteral("--game-exe"), box.exe,
+                 QStringLiteral("--config"), box.config});
+    QVERIFY2(install.exitCode == 1, install.describe());
+    QVERIFY2(install.err.contains(message + path), install.describe());
+    // No file written, replaced or left over (backups included), inside or outside the game.
+    const QString diff = treeDiff(filesOf(before), filesOf(TestDir::snapshot(box.dir.path())));
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(!QFileInfo::exists(box.dir.filePath(QStringLiteral("evil.txt"))));
+}
+
+void TestNyxpack::verifyReportsChangedAndMissing()
+{
+    Sandbox box;
+    box.dir.createFile(QStringLiteral("patch/") + kScript, "patched script");
+    box.dir.createFile(QStringLiteral("patch/") + kDialogue, "patched dialogue");
+    box.dir.createFile(QStringLiteral("patch/data/added.txt"), "added by the patch");
+    const QString out = box.dir.filePath(QStringLiteral("Setup.exe"));
+    const QString failure = packTo(box.dir.filePath(QStringLiteral("patch")), out);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const Result install = nyxpack({QStringLiteral("install"), out, QStringLiteral("--game-exe"),
+                                    box.exe, QStringLiteral("--config"), box.config});
+    QVERIFY2(install.exitCode == 0, install.describe());
+
+    box.dir.createFile(QStringLiteral("game/") + kDialogue, "edited by the player");
+    QVERIFY(QFile::remove(box.inGame(QStringLiteral("data/added.txt"))));
+
+    const Result verify = nyxpack({QStringLiteral("verify"), QStringLiteral("--game-dir"), box.game,
+                                   QStringLiteral("--config"), box.config});
+    QVERIFY2(verify.exitCode == 1, verify.describe());
+    const QMap<QString, QString> expected = {
+        {kScript, QStringLiteral("unchanged")},
+        {kDialogue, QStringLiteral("changed")},
+        {QStringLiteral("data/added.txt"), QStringLiteral("missing")}};
+    QCOMPARE(verify.lines(kVerifyLine, 2, 1), expected);
+}
+
+void TestNyxpack::withoutManifest_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("uninstall") << QStringLiteral("uninstall");
+    QTest::newRow("verify") << QStringLiteral("verify");
+}
+
+void TestNyxpack::withoutManifest()
+{
+    QFETCH(QString, command);
+    Sandbox box;
+    const QMap<QString, QByteArray> before = TestDir::snapshot(box.game);
+    const Result run = nyxpack(
+        {command, QStringLiteral("--game-dir"), box.game, QStringLiteral("--config"), box.config});
+    QVERIFY2(run.exitCode == 1, run.describe());
+    QVERIFY2(run.err.contains(box.inGame(QStringLiteral("Nyxor/nyxor_install.json"))),
+             run.describe());
+    QCOMPARE(TestDir::snapshot(box.game), before);
+}
+
+void TestNyxpack::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    const QString cfg = QStringLiteral("--config");
+    const QString cfgFile = QStringLiteral("cfg.json");
+    QTest::newRow("no command") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("unpack"), QStringLiteral("x")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("list"), QStringLiteral("x"), cfg,
+                                                   cfgFile, QStringLiteral("--fast")};
+    QTest::newRow("install without --game-exe")
+        << QStringList{QStringLiteral("install"), QStringLiteral("Setup.exe"), cfg, cfgFile};
+    QTest::newRow("install without --config")
+        << QStringList{QStringLiteral("install"), QStringLiteral("Setup.exe"),
+                       QStringLiteral("--game-exe"), QStringLiteral("Game.exe")};
+    QTest::newRow("pack without -o")
+        << QStringList{QStringLiteral("pack"), QStringLiteral("patch"), cfg, cfgFile};
+    QTest::newRow("pack with two folders") << QStringList{
+        QStringLiteral("pack"), QStringLiteral("a"),  QStringLiteral("b"), cfg, cfgFile,
+        QStringLiteral("-o"),   QStringLiteral("out")};
+    QTest::newRow("list without a carrier") << QStringList{QStringLiteral("list"), cfg, cfgFile};
+    QTest::newRow("verify with a positional") << QStringList{QStringLiteral("verify"),
+                                                             QStringLiteral("game"),
+                                                             QStringLiteral("--game-dir"),
+                                                             QStringLiteral("game"),
+                                                             cfg,
+                                                             cfgFile};
+    QTest::newRow("uninstall without --game-dir")
+        << QStringList{QStringLiteral("uninstall"), cfg, cfgFile};
+    QTest::newRow("seal with one file")
+        << QStringList{QStringLiteral("seal"), QStringLiteral("--magic"), QStringLiteral("NYX1"),
+                       QStringLiteral("in")};
+    QTest::newRow("seal without --magic")
+        << QStringList{QStringLiteral("seal"), QStringLiteral("in"), QStringLiteral("out")};
+    QTest::newRow("seal --magic XYZ")
+        << QStringList{QStringLiteral("seal"), QStringLiteral("--magic"), QStringLiteral("XYZ"),
+                       QStringLiteral("in"), QStringLiteral("out")};
+    QTest::newRow("seal --magic in lower case")
+        << QStringList{QStringLiteral("seal"), QStringLiteral("--magic"), QStringLiteral("nyx1"),
+                       QStringLiteral("in"), QStringLiteral("out")};
+    QTest::newRow("unseal with three files") << QStringList{
+        QStringLiteral("unseal"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    QTest::newRow("assets without OUT")
+        << QStringList{QStringLiteral("assets"), QStringLiteral("skin")};
+}
+
+void TestNyxpack::usageErrors()
+{
+    QFETCH(QStringList, args);
+    TestDir box;
+    // The names are relative: any file a mistaken run created would land in box.
+    const Result run = nyxpack(args, box.path());
+    QVERIFY2(run.exitCode == 2, run.describe());
+    QVERIFY2(run.err.contains(QStringLiteral("Usage: nyxpack")), run.describe());
+    QVERIFY2(run.out.isEmpty(), run.describe());
+    QCOMPARE(TestDir::snapshot(box.path()), (QMap<QString, QByteArray>()));
+}
+
+void TestNyxpack::help_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("option");
+    QTest::newRow("seal") << QStringLiteral("seal") << QStringLiteral("--magic");
+    QTest::newRow("unseal") << QStringLiteral("unseal") << QString();
+    QTest::newRow("assets") << QStringLiteral("assets") << QStringLiteral("--no-compress");
+    QTest::newRow("pack") << QStringLiteral("pack") << QStringLiteral("--carrier");
+    QTest::newRow("list") << QStringLiteral("list") << QStringLiteral("--config");
+    QTest::newRow("install") << QStringLiteral("install") << QStringLiteral("--game-exe");
+    QTest::newRow("uninstall") << QStringLiteral("uninstall") << QStringLiteral("--game-dir");
+    QTest::newRow("verify") << QStringLiteral("verify") << QStringLiteral("--game-dir");
+}
+
+void TestNyxpack::help()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, option);
+    const Result run = nyxpack({command, QStringLiteral("--help")});
+    QVERIFY2(run.exitCode == 0, run.describe());
+    QVERIFY2(run.out.startsWith(QStringLiteral("Usage: nyxpack ") + command + QLatin1Char(' ')),
+             run.describe());
+    QVERIFY2(run.out.contains(option), run.describe());
+
+    const Result overview = nyxpack({QStringLiteral("--help")});
+    QCOMPARE(overview.exitCode, 0);
+    QVERIFY2(overview.out.contains(QStringLiteral("  ") + command + QLatin1Char(' ')),
+             overview.describe());
+}
+
+void TestNyxpack::sealRoundTrip_data()
+{
+    QTest::addColumn<QString>("magic");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::newRow("NYX2 configuration") << QStringLiteral("NYX2") << kConfig;
+    QTest::newRow("NYX1 binary") << QStringLiteral("NYX1") << randomBytes(70000, 9);
+    QTest::newRow("NYX1 empty") << QStringLiteral("NYX1") << QByteArray();
+}
+
+void TestNyxpack::sealRoundTrip()
+{
+    QFETCH(QString, magic);
+    QFETCH(QByteArray, payload);
+    TestDir box;
+    const QString plain = box.createFile(QStringLiteral("plain"), payload);
+    const Result seal = nyxpack({QStringLiteral("seal"), QStringLiteral("--magic"), magic, plain,
+                                 box.filePath(QStringLiteral("sealed"))});
+    QVERIFY2(seal.exitCode == 0, seal.describe());
+    const QByteArray sealed = box.read(QStringLiteral("sealed"));
+    QCOMPARE(sealed.left(4), magic.toLatin1());
+    QCOMPARE(sealed.size(), payload.size() + 4);
+    if (!payload.isEmpty())
+        QVERIFY(sealed.mid(4) != payload);
+
+    const Result unseal = nyxpack({QStringLiteral("unseal"), box.filePath(QStringLiteral("sealed")),
+                                   box.filePath(QStringLiteral("back"))});
+    QVERIFY2(unseal.exitCode == 0, unseal.describe());
+    QVERIFY(box.exists(QStringLiteral("back")));
+    QCOMPARE(box.read(QStringLiteral("back")), payload);
+}
+
+void TestNyxpack::unsealRejects_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("plain JSON") << kConfig;
+    QTest::newRow("other magic") << QByteArray("NYX3 payload");
+    QTest::newRow("magic in lower case") << QByteArray("nyx1 payload");
+    QTest::newRow("shorter than a magic") << QByteArray("NYX");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestNyxpack::unsealRejects()
+{
+    QFETCH(QByteArray, content);
+    TestDir box;
+    const QString in = box.createFile(QStringLiteral("in"), content);
+    const Result unseal =
+        nyxpack({QStringLiteral("unseal"), in, box.filePath(QStringLiteral("out"))});
+    QVERIFY2(unseal.exitCode == 1, unseal.describe());
+    QVERIFY2(unseal.err.contains(in), unseal.describe());
+    QVERIFY(!box.exists(QStringLiteral("out")));
+}
+
+void TestNyxpack::assetsBundle_data()
+{
+    QTest::addColumn<bool>("compress");
+    QTest::newRow("compressed") << true;
+    QTest::newRow("--no-compress") << false;
+}
+
+void TestNyxpack::assetsBundle()
+{
+    QFETCH(bool, compress);
+    TestDir box;
+    const QByteArray top = "top level file\n";
+    const QByteArray nested = QByteArray(3000, 'n') + "nested file\n";
+    box.createFile(QStringLiteral("skin/top.txt"), top);
+    box.createFile(QStringLiteral("skin/nested/file.txt"), nested);
+    QStringList args = {QStringLiteral("assets"), box.filePath(QStringLiteral("skin")),
+                        box.filePath(QStringLiteral("Resource.nyx"))};
+    if (!compress)
+        args << QStringLiteral("--no-compress");
+    const Result assets = nyxpack(args);
+    QVERIFY2(assets.exitCode == 0, assets.describe());
+    QVERIFY(box.read(QStringLiteral("Resource.nyx")).startsWith("NYX1"));
+
+    const QString rcc = box.filePath(QStringLiteral("Resource.rcc"));
+    const Result unseal =
+        nyxpack({QStringLiteral("unseal"), box.filePath(QStringLiteral("Resource.nyx")), rcc});
+    QVERIFY2(unseal.exitCode == 0, unseal.describe());
+    QVERIFY(QResource::registerResource(rcc));
+    QByteArray nestedBack;
+    QByteArray topBack;
+    {
+        QFile nestedFile(QStringLiteral(":/nested/file.txt"));
+        QFile topFile(QStringLiteral(":/top.txt"));
+        if (nestedFile.open(QIODevice::ReadOnly) && topFile.open(QIODevice::ReadOnly)) {
+            nestedBack = nestedFile.readAll();
+            topBack = topFile.readAll();
+        }
+    }
+    QVERIFY(QResource::unregisterResource(rcc));
+    QCOMPARE(nestedBack, nested);
+    QCOMPARE(topBack, top);
+}
+
+QTEST_GUILESS_MAIN(TestNyxpack)
+#include "tst_nyxpack.moc"
