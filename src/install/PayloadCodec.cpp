@@ -163,3 +163,113 @@ bool PayloadDecoder::finish()
         return m_expected == 0; // four zero bytes: empty content
     return m_ended && m_produced == m_expected;
 }
+
+struct PayloadEncoder::Deflater
+{
+    z_stream zs;
+    bool initialised = false;
+    QByteArray out = QByteArray(256 * 1024, Qt::Uninitialized);
+
+    Deflater()
+    {
+        std::memset(&zs, 0, sizeof(zs));
+        // The level and zlib wrapper qCompress uses by default, so the bytes match.
+        initialised = deflateInit(&zs, Z_DEFAULT_COMPRESSION) == Z_OK;
+    }
+    ~Deflater()
+    {
+        if (initialised)
+            deflateEnd(&zs);
+    }
+};
+
+PayloadEncoder::PayloadEncoder(const QByteArray &packageKey, quint32 contentSize, Sink sink)
+    : m_rc4(packageKey)
+    , m_sink(std::move(sink))
+    // Empty content is four zero bytes and no zlib stream at all.
+    , m_deflater(contentSize ? new Deflater : nullptr)
+    , m_contentSize(contentSize)
+{
+}
+
+PayloadEncoder::~PayloadEncoder() = default;
+
+bool PayloadEncoder::emitEncrypted(char *data, qsizetype length)
+{
+    m_rc4.apply(data, length);
+    if (!m_sink(data, length)) {
+        m_sinkFailed = true;
+        return false;
+    }
+    return true;
+}
+
+bool PayloadEncoder::emitHeader()
+{
+    if (m_headerSent)
+        return true;
+    m_headerSent = true;
+    char header[4] = {char(m_contentSize >> 24), char(m_contentSize >> 16),
+                      char(m_contentSize >> 8), char(m_contentSize)};
+    return emitEncrypted(header, 4);
+}
+
+bool PayloadEncoder::deflateChunk(const char *data, qsizetype length, int flush)
+{
+    Deflater &def = *m_deflater;
+    if (!def.initialised)
+        return false;
+    do {
+        const qsizetype piece = qMin(length, kMaxZlibChunk);
+        def.zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        def.zs.avail_in = uInt(piece);
+        data += piece;
+        length -= piece;
+        int rc;
+        do {
+            def.zs.next_out = reinterpret_cast<Bytef *>(def.out.data());
+            def.zs.avail_out = uInt(def.out.size());
+            rc = deflate(&def.zs, flush);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                return false;
+            const qsizetype produced = def.out.size() - qsizetype(def.zs.avail_out);
+            if (produced > 0 && !emitEncrypted(def.out.data(), produced))
+                return false;
+            // Ending the stream must make progress each round, or it would never end.
+            if (flush == Z_FINISH && rc != Z_STREAM_END && produced == 0)
+                return false;
+            // Without flushing, output room left over means all input was taken.
+        } while (flush == Z_FINISH ? rc != Z_STREAM_END : def.zs.avail_out == 0);
+    } while (length > 0);
+    return true;
+}
+
+bool PayloadEncoder::feed(const char *data, qsizetype length)
+{
+    if (m_failed || m_finished)
+        return false;
+    if (length <= 0)
+        return true;
+    m_fed += quint64(length);
+    if (m_fed > m_contentSize || !emitHeader() || !deflateChunk(data, length, Z_NO_FLUSH))
+        m_failed = true;
+    return !m_failed;
+}
+
+bool PayloadEncoder::finish()
+{
+    if (m_finished)
+        return !m_failed;
+    m_finished = true;
+    if (m_failed || m_fed != m_contentSize) {
+        m_failed = true;
+        return false;
+    }
+    if (!m_contentSize) {
+        char zeros[4] = {0, 0, 0, 0};
+        m_failed = !emitEncrypted(zeros, 4);
+    } else {
+        m_failed = !deflateChunk(nullptr, 0, Z_FINISH);
+    }
+    return !m_failed;
+}

@@ -12,7 +12,8 @@
 // empty content. Unlike qUncompress, decoding insists that the stream ends and that its length
 // matches the header, so a damaged payload is never written as a file.
 
-// The payload for content; what a package builder writes.
+// The payload for content; what a package builder writes. Large content belongs to
+// PayloadEncoder, which gives the same bytes without holding either side in memory.
 QByteArray encodePayload(const QByteArray &content, const QByteArray &packageKey);
 
 // Decodes a whole payload held in memory. False when it is damaged. The content is allocated
@@ -55,6 +56,46 @@ private:
     quint64 m_produced = 0;
     bool m_bodySeen = false;
     bool m_ended = false;
+    bool m_failed = false;
+    bool m_sinkFailed = false;
+};
+
+// Encodes content fed in chunks of any size; the encrypted payload goes to the sink as it is
+// deflated. For the same content the bytes are those of encodePayload.
+class PayloadEncoder
+{
+public:
+    using Sink = std::function<bool(const char *data, qsizetype length)>;
+
+    // contentSize is written into the length header, so it must be known up front; feeding
+    // more or fewer bytes than that is a failure rather than a payload that cannot be decoded.
+    PayloadEncoder(const QByteArray &packageKey, quint32 contentSize, Sink sink);
+    ~PayloadEncoder();
+    PayloadEncoder(const PayloadEncoder &) = delete;
+    PayloadEncoder &operator=(const PayloadEncoder &) = delete;
+
+    // Deflates data and hands what is ready to the sink. False once zlib or the sink failed,
+    // or more than contentSize bytes were fed.
+    bool feed(const char *data, qsizetype length);
+    // Ends the stream and hands over the rest. False on any failure, including fed bytes
+    // that do not add up to contentSize; the sink's output is then not a usable payload.
+    bool finish();
+
+    bool sinkFailed() const { return m_sinkFailed; }
+
+private:
+    bool emitHeader();
+    bool emitEncrypted(char *data, qsizetype length);
+    bool deflateChunk(const char *data, qsizetype length, int flush);
+
+    Rc4Stream m_rc4;
+    Sink m_sink;
+    struct Deflater;
+    std::unique_ptr<Deflater> m_deflater;
+    quint32 m_contentSize = 0;
+    quint64 m_fed = 0;
+    bool m_headerSent = false;
+    bool m_finished = false;
     bool m_failed = false;
     bool m_sinkFailed = false;
 };

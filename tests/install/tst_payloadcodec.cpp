@@ -1,4 +1,5 @@
-// Payload decoding: whole and chunked decoding agree, and damage is always noticed.
+// Payload encoding and decoding: streamed encoding gives the bytes of whole encoding, whole
+// and chunked decoding agree, and damage is always noticed.
 
 #include "install/PayloadCodec.h"
 
@@ -29,6 +30,36 @@ bool decodeInChunks(const QByteArray &payload, int chunk, QByteArray &content)
     return decoder.finish();
 }
 
+// Text-like and random runs of uneven lengths, so deflate blocks of both kinds alternate.
+QByteArray mixedBytes(int runs)
+{
+    QByteArray bytes;
+    const QByteArray line = QByteArray("0004711 nyx kalo mira tanvel 12345.67\n");
+    for (int i = 0; i < runs; ++i) {
+        const int size = 200000 + 37 * i;
+        if (i % 2)
+            bytes += randomBytes(size, quint32(100 + i));
+        else
+            bytes += line.repeated(size / line.size()) + QByteArray::number(i);
+    }
+    return bytes + QByteArray("end");
+}
+
+// The payload of content as PayloadEncoder gives it when fed chunk bytes at a time.
+bool encodeInChunks(const QByteArray &content, qsizetype chunk, QByteArray &payload)
+{
+    payload.clear();
+    PayloadEncoder encoder(kKey, quint32(content.size()),
+                           [&payload](const char *data, qsizetype n) {
+                               payload.append(data, n);
+                               return true;
+                           });
+    for (qsizetype at = 0; at < content.size(); at += chunk)
+        if (!encoder.feed(content.constData() + at, qMin(chunk, content.size() - at)))
+            return false;
+    return encoder.finish();
+}
+
 // The framework's compressed form with its length header replaced.
 QByteArray withLength(const QByteArray &content, quint32 length)
 {
@@ -50,6 +81,12 @@ private slots:
     void roundTrips();
     void rejectsDamage_data();
     void rejectsDamage();
+    void encoderMatchesWholeEncoding_data();
+    void encoderMatchesWholeEncoding();
+    void encoderStopsWhenSinkRefuses_data();
+    void encoderStopsWhenSinkRefuses();
+    void encoderRefusesWrongLength_data();
+    void encoderRefusesWrongLength();
 };
 
 void TestPayloadCodec::roundTrips_data()
@@ -101,6 +138,95 @@ void TestPayloadCodec::rejectsDamage()
     QVERIFY(!decodePayload(payload, kKey, content));
     QVERIFY(!decodeInChunks(payload, 1000, content));
     QVERIFY(!decodeInChunks(payload, 1, content));
+}
+
+void TestPayloadCodec::encoderMatchesWholeEncoding_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qsizetype>("chunk");
+    const QList<QPair<const char *, QByteArray>> contents = {
+        {"empty", QByteArray()},
+        {"one byte", QByteArray("x")},
+        {"text", QByteArray("Xin chào, thế giới!\n").repeated(5000)},
+        {"random 700 KB", randomBytes(700000, 11)},
+        {"mixed 3 MiB", mixedBytes(15)},
+    };
+    for (const auto &[name, content] : contents) {
+        for (qsizetype chunk : {qsizetype(1), qsizetype(7), qsizetype(4096), qsizetype(1 << 20)})
+            QTest::addRow("%s, chunks of %lld", name, qlonglong(chunk)) << content << chunk;
+        QTest::addRow("%s, whole", name) << content << qMax(content.size(), qsizetype(1));
+    }
+}
+
+void TestPayloadCodec::encoderMatchesWholeEncoding()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(qsizetype, chunk);
+    QByteArray payload;
+    QVERIFY(encodeInChunks(content, chunk, payload));
+    QCOMPARE(payload, encodePayload(content, kKey));
+    QByteArray decoded;
+    QVERIFY(decodePayload(payload, kKey, decoded));
+    QCOMPARE(decoded, content);
+}
+
+void TestPayloadCodec::encoderStopsWhenSinkRefuses_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("accepted"); // sink calls that succeed before the first refusal
+    QTest::newRow("empty content, refused at once") << QByteArray() << 0;
+    QTest::newRow("header refused") << QByteArray("x") << 0;
+    QTest::newRow("first block refused") << randomBytes(700000, 5) << 1;
+    QTest::newRow("refused later") << mixedBytes(9) << 3;
+    QTest::newRow("end of stream refused") << QByteArray("abc").repeated(1000) << 1;
+}
+
+void TestPayloadCodec::encoderStopsWhenSinkRefuses()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, accepted);
+    int calls = 0;
+    PayloadEncoder encoder(kKey, quint32(content.size()),
+                           [&](const char *, qsizetype) { return ++calls <= accepted; });
+    const qsizetype chunk = 64 * 1024;
+    bool fed = true;
+    for (qsizetype at = 0; fed && at < content.size(); at += chunk)
+        fed = encoder.feed(content.constData() + at, qMin(chunk, content.size() - at));
+    QVERIFY(!encoder.finish());
+    QVERIFY(encoder.sinkFailed());
+    // Nothing is handed over after the refusal, and the encoder stays failed.
+    QCOMPARE(calls, accepted + 1);
+    QVERIFY(!encoder.feed("more", 4));
+    QVERIFY(!encoder.finish());
+    QCOMPARE(calls, accepted + 1);
+}
+
+void TestPayloadCodec::encoderRefusesWrongLength_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<quint32>("declared");
+    const QByteArray text = QByteArray("dữ liệu ").repeated(1000);
+    QTest::newRow("fewer bytes than declared") << text << quint32(text.size() + 1);
+    QTest::newRow("more bytes than declared") << text << quint32(text.size() - 1);
+    QTest::newRow("content declared empty") << QByteArray("x") << quint32(0);
+    QTest::newRow("nothing fed") << QByteArray() << quint32(10);
+}
+
+void TestPayloadCodec::encoderRefusesWrongLength()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(quint32, declared);
+    QByteArray payload;
+    PayloadEncoder encoder(kKey, declared, [&payload](const char *data, qsizetype n) {
+        payload.append(data, n);
+        return true;
+    });
+    const bool fed = encoder.feed(content.constData(), content.size());
+    QVERIFY(!(fed && encoder.finish()));
+    QVERIFY(!encoder.sinkFailed());
+    // Whatever reached the sink is not a payload that decodes.
+    QByteArray decoded;
+    QVERIFY(!decodePayload(payload, kKey, decoded));
 }
 
 QTEST_GUILESS_MAIN(TestPayloadCodec)

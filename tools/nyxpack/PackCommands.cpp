@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSemaphore>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QThreadPool>
 
@@ -22,6 +23,11 @@ namespace {
 
 // Payload lengths are signed 32-bit counts in the format; stay clear of the limit.
 constexpr qint64 kMaxContent = 0x7f000000;
+constexpr qint64 kMaxPayload = 0x7fffffff; // exclusive
+
+// Files above this are streamed through a temporary file instead of being held in memory.
+constexpr qint64 kStreamAbove = 64 * 1024 * 1024;
+constexpr qint64 kStreamChunk = 1024 * 1024;
 
 // Why the installer could not take rel as an entry path; empty when it can.
 QString pathProblem(const QString &rel, const QString &patchFolder)
@@ -50,10 +56,81 @@ struct PackJob
 {
     QString rel;
     QString source;
+    qint64 size = 0;
+    bool streamed = false; // encoded by the writer when its turn comes, not on the pool
     QByteArray payload;
     QString error;
     QSemaphore done;
 };
+
+// Encodes job's file a chunk at a time into a temporary file in tempDir, then writes the
+// record to records. Memory stays at a few chunks whatever the file's size.
+bool writeStreamed(const PackJob &job, const QByteArray &key, const QString &tempDir,
+                   QIODevice &records, QString &error)
+{
+    if (job.size > kMaxContent) { // grew since it was checked
+        error = QStringLiteral("%1 is too large for the package format").arg(job.rel);
+        return false;
+    }
+    QFile file(job.source);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read %1").arg(job.source);
+        return false;
+    }
+    // Beside the output rather than in the system temp folder, which may be held in memory.
+    QTemporaryFile temp(tempDir + QStringLiteral("/.nyxpack-XXXXXX"));
+    if (!temp.open()) {
+        error = QStringLiteral("cannot create a temporary file in %1").arg(tempDir);
+        return false;
+    }
+    qint64 payloadSize = 0;
+    PayloadEncoder encoder(key, quint32(job.size), [&](const char *data, qsizetype n) {
+        payloadSize += n;
+        return payloadSize < kMaxPayload && temp.write(data, n) == n;
+    });
+    QByteArray chunk(kStreamChunk, Qt::Uninitialized);
+    qint64 read = 0;
+    bool encoded = true;
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0) {
+            error = QStringLiteral("cannot read %1").arg(job.source);
+            return false;
+        }
+        if (n == 0)
+            break;
+        read += n;
+        if (read > job.size || !(encoded = encoder.feed(chunk.constData(), n)))
+            break;
+    }
+    encoded = encoded && encoder.finish();
+    if (!encoded || read != job.size) {
+        if (payloadSize >= kMaxPayload)
+            error = QStringLiteral("%1 is too large for the package format").arg(job.rel);
+        else if (encoder.sinkFailed())
+            error = QStringLiteral("cannot write the temporary file %1").arg(temp.fileName());
+        else if (read != job.size)
+            error = QStringLiteral("%1 changed while it was being packed").arg(job.source);
+        else
+            error = QStringLiteral("cannot compress %1").arg(job.source);
+        return false;
+    }
+    if (!temp.flush() || !temp.seek(0)) {
+        error = QStringLiteral("cannot read back the temporary file %1").arg(temp.fileName());
+        return false;
+    }
+    records.write(PackageFormat::recordHeaderBytes(job.rel, payloadSize));
+    for (qint64 left = payloadSize; left > 0;) {
+        const qint64 n = temp.read(chunk.data(), qMin(left, qint64(chunk.size())));
+        if (n <= 0) {
+            error = QStringLiteral("cannot read back the temporary file %1").arg(temp.fileName());
+            return false;
+        }
+        records.write(chunk.constData(), n);
+        left -= n;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -142,7 +219,8 @@ int packCommand(const QStringList &args)
     out.write(QByteArray(PackageFormat::Marker) + '\n' + (side ? "1\n" : "0\n"));
     QSaveFile &records = side ? sideOut : out;
 
-    // Files are compressed on several threads and written in sorted order.
+    // Files are compressed on several threads and written in sorted order; large ones are
+    // streamed by this thread when their turn comes, while the pool goes on with the next.
     const QByteArray key = PackageFormat::packageKeyFromConfig();
     QThreadPool pool;
     pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 8));
@@ -151,6 +229,8 @@ int packCommand(const QStringList &args)
     auto writeFront = [&]() -> bool {
         const std::shared_ptr<PackJob> job = window.front();
         window.pop_front();
+        if (job->streamed)
+            return writeStreamed(*job, key, QFileInfo(recordsPath).absolutePath(), records, error);
         job->done.acquire();
         if (!job->error.isEmpty()) {
             error = job->error;
@@ -165,20 +245,24 @@ int packCommand(const QStringList &args)
         auto job = std::make_shared<PackJob>();
         job->rel = rel;
         job->source = dir + QLatin1Char('/') + rel;
-        pool.start([job, key] {
-            QFile file(job->source);
-            if (!file.open(QIODevice::ReadOnly)) {
-                job->error = QStringLiteral("cannot read %1").arg(job->source);
-            } else {
-                job->payload = encodePayload(file.readAll(), key);
-                if (job->payload.size() >= 0x7fffffff)
-                    job->error =
-                        QStringLiteral("%1 is too large for the package format").arg(job->rel);
-            }
-            job->done.release();
-        });
+        job->size = QFileInfo(job->source).size();
+        contentBytes += job->size;
+        job->streamed = job->size > kStreamAbove;
         window.push_back(job);
-        contentBytes += QFileInfo(job->source).size();
+        if (!job->streamed) {
+            pool.start([job, key] {
+                QFile file(job->source);
+                if (!file.open(QIODevice::ReadOnly)) {
+                    job->error = QStringLiteral("cannot read %1").arg(job->source);
+                } else {
+                    job->payload = encodePayload(file.readAll(), key);
+                    if (job->payload.size() >= kMaxPayload)
+                        job->error =
+                            QStringLiteral("%1 is too large for the package format").arg(job->rel);
+                }
+                job->done.release();
+            });
+        }
         if (int(window.size()) >= 2 * pool.maxThreadCount() && !(ok = writeFront()))
             break;
     }

@@ -1,0 +1,274 @@
+// Turns the "widgets" records of the configuration into geometry, texts, style rules and
+// outlined-label settings. Later steps overwrite earlier ones, so the order is behaviour.
+
+#include "FontLoader.h"
+#include "MainWindow.h"
+#include "SkinRules.h"
+#include "StrokedLabel.h"
+#include "StyleSheet.h"
+#include "config/ConfigStore.h"
+#include "ui_MainWindow.h"
+
+#include <QHash>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+// Patch variants replace the plain fields only in file-selection mode, and only when set.
+struct SkinTexts
+{
+    QString text;
+    QString image;
+    QString imageHover;
+};
+
+SkinTexts textsOf(const WidgetSkin &skin, bool fileSelectMode)
+{
+    SkinTexts t{skin.text, skin.image, skin.imageHover};
+    if (fileSelectMode && skin.usePatchConfig) {
+        if (!skin.textPatch.isEmpty())
+            t.text = skin.textPatch;
+        if (!skin.imagePatch.isEmpty())
+            t.image = skin.imagePatch;
+        if (!skin.imageHoverPatch.isEmpty())
+            t.imageHover = skin.imageHoverPatch;
+    }
+    return t;
+}
+
+} // namespace
+
+void MainWindow::runSkinPass()
+{
+    windowStyleSheet.clear();
+    const QString globalFont =
+        ConfigStore::instance().constantString(QStringLiteral("GlobalFont"), QString());
+    if (!globalFont.isEmpty()) {
+        const QString family = loadFontFamily(globalFont);
+        if (!family.isEmpty())
+            windowStyleSheet +=
+                QStringLiteral("\nQToolTip, QMessageBox, QDialog { font-family: '%1'; }").arg(family);
+    }
+    const QList<QWidget *> widgets = findChildren<QWidget *>();
+    for (QWidget *widget : widgets)
+        applyWidgetSkin(widget);
+    setStyleSheet(windowStyleSheet);
+    for (QWidget *widget : widgets) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}
+
+void MainWindow::applyWidgetSkin(QWidget *widget)
+{
+    const QString name = widget->objectName();
+    const WidgetSkin *skin = ConfigStore::instance().widgetSkin(name);
+    if (!skin)
+        return;
+    if (skin->isHidden) {
+        widget->hide();
+        return;
+    }
+    widget->setStyleSheet(QString());
+    const SkinTexts t = textsOf(*skin, fileSelectMode);
+    if (skin->hasGeometry)
+        widget->setGeometry(skin->geometry);
+    if (!skin->tooltip.isEmpty())
+        widget->setToolTip(skin->tooltip);
+
+    const QString padding =
+        QStringLiteral("padding-left:%1px; padding-right:%2px; padding-top:%3px; padding-bottom:%4px;")
+            .arg(skin->paddingLeft)
+            .arg(skin->paddingRight)
+            .arg(skin->paddingTop)
+            .arg(skin->paddingBottom);
+    const QString family =
+        skin->hasFont && !skin->fontFile.isEmpty() ? loadFontFamily(skin->fontFile) : QString();
+    const QString fontDeclarations =
+        family.isEmpty()
+            ? QString()
+            : QStringLiteral("font-family: '%1'; font-size: %2pt;\n").arg(family).arg(skin->fontSize);
+    const QString rewritten = rewriteStyleSheet(name, skin->stylesheet);
+    const Qt::Alignment alignment = alignmentFromWords(skin->alignH, skin->alignV);
+    QString rules;
+
+    if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        if (!t.text.isEmpty())
+            button->setText(t.text);
+        if (!t.image.isEmpty())
+            rules += QStringLiteral("#%1 { border-image: url(%2); background: transparent; }\n")
+                         .arg(name, t.image);
+        if (family.isEmpty())
+            rules += QStringLiteral("#%1 { font-size: %2pt; }\n").arg(name).arg(skin->fontSize);
+        else
+            rules += QStringLiteral("#%1 { font-family: '%2'; font-size: %3pt; }\n")
+                         .arg(name, family)
+                         .arg(skin->fontSize);
+        rules += QStringLiteral("#%1 { text-align: %2; %3 }\n").arg(name, alignWord(skin->alignH), padding);
+        rules += rewritten;
+        if (!t.image.isEmpty() && !t.imageHover.isEmpty())
+            rules += QStringLiteral("#%1:hover { border-image: url(%2); }\n").arg(name, t.imageHover);
+        button->setStyleSheet(rules);
+    } else if (auto *stroked = qobject_cast<StrokedLabel *>(widget)) {
+        if (!t.text.isEmpty())
+            stroked->setText(t.text);
+        if (skin->hasTextColor)
+            stroked->setTextColor(skin->textColor);
+        if (skin->hasOutlineColor)
+            stroked->setOutlineColor(skin->outlineColor);
+        if (skin->outlineThickness >= 0)
+            stroked->setOutlineThickness(skin->outlineThickness);
+        stroked->setAlignment(alignment);
+        stroked->setWrapText(skin->wordWrap);
+        stroked->setPadding(skin->paddingLeft, skin->paddingRight, skin->paddingTop,
+                            skin->paddingBottom);
+        rules += rewritten;
+        if (!fontDeclarations.isEmpty())
+            rules += QStringLiteral("#%1 { %2 }\n").arg(name, fontDeclarations);
+        if (!rules.isEmpty())
+            stroked->setStyleSheet(rules);
+    } else if (auto *label = qobject_cast<QLabel *>(widget)) {
+        if (!t.text.isEmpty())
+            label->setText(t.text);
+        label->setAlignment(alignment);
+        label->setWordWrap(skin->wordWrap);
+        rules += QStringLiteral("#%1 { ").arg(name);
+        if (!t.image.isEmpty())
+            rules += QStringLiteral("border-image: url(%1); ").arg(t.image);
+        rules += padding + QStringLiteral(" }\n");
+        rules += rewritten;
+        if (!fontDeclarations.isEmpty())
+            rules += QStringLiteral("#%1 { %2 }\n").arg(name, fontDeclarations);
+        label->setStyleSheet(rules);
+    } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        if (!t.text.isEmpty())
+            edit->setText(t.text);
+        edit->setAlignment(alignment);
+        rules += QStringLiteral("#%1 { %2 }\n").arg(name, padding);
+        rules += rewritten;
+        edit->setStyleSheet(rules);
+    } else {
+        if (!t.image.isEmpty())
+            rules += QStringLiteral("#%1 { border-image: url(%2); background: transparent; }\n")
+                         .arg(name, t.image);
+        rules += rewritten;
+        if (!fontDeclarations.isEmpty())
+            rules += QStringLiteral("#%1 { %2 }\n").arg(name, fontDeclarations);
+        if (!rules.isEmpty())
+            widget->setStyleSheet(rules);
+    }
+}
+
+void MainWindow::applyProgressSkins()
+{
+    const ConfigStore &config = ConfigStore::instance();
+    const WidgetSkin *bar = config.widgetSkin(QStringLiteral("ProgressBar"));
+    const WidgetSkin *variable = config.widgetSkin(QStringLiteral("ProgressVariable"));
+    if (bar)
+        ui->ProgressBar->setInvertedAppearance(bar->progressInverted);
+    if (bar && !bar->isHidden && bar->showAtStartup)
+        ui->ProgressBar->setRange(0, 0); // the busy indicator
+    else
+        ui->ProgressBar->hide();
+    if (!(variable && !variable->isHidden && variable->showAtStartup))
+        ui->ProgressVariable->hide();
+}
+
+void MainWindow::applyDirectoryBoxSkin()
+{
+    const WidgetSkin *skin = ConfigStore::instance().widgetSkin(QStringLiteral("DirectoryBox"));
+    if (!skin)
+        return;
+    if (skin->hasFont)
+        ui->DirectoryBox->setFont(makeFont(skin->fontFile, skin->fontSize));
+    const QString padding = QStringLiteral("#DirectoryBox { padding-left:%1px; padding-right:%2px; "
+                                           "padding-top:%3px; padding-bottom:%4px; }")
+                                .arg(skin->paddingLeft)
+                                .arg(skin->paddingRight)
+                                .arg(skin->paddingTop)
+                                .arg(skin->paddingBottom);
+    const QString image = skin->image.isEmpty()
+                              ? QString()
+                              : QStringLiteral("#DirectoryBox { border-image: url(%1); }").arg(skin->image);
+    ui->DirectoryBox->setStyleSheet(rewriteStyleSheet(QStringLiteral("DirectoryBox"), skin->stylesheet)
+                                    + QLatin1Char('\n') + padding + QLatin1Char('\n') + image);
+}
+
+const WidgetSkin *MainWindow::styleOutlinedLabel(StrokedLabel *label, const QString &name,
+                                                 const QColor &defaultText,
+                                                 const QColor &defaultOutline)
+{
+    const ConfigStore &config = ConfigStore::instance();
+    const WidgetSkin *skin = config.widgetSkin(name);
+    if (skin && skin->hasFont && !skin->fontFile.isEmpty())
+        label->setFont(makeFont(skin->fontFile, skin->fontSize));
+    // The colour comes from the constants, not from the record's textColor.
+    label->setTextColor(config.constantColor(name + QLatin1String("Color"), defaultText));
+    label->setOutlineColor(skin && skin->hasOutlineColor ? skin->outlineColor : defaultOutline);
+    label->setOutlineThickness(skin && skin->outlineThickness >= 0 ? skin->outlineThickness : 1);
+    if (skin) {
+        label->setAlignment(alignmentFromWords(skin->alignH, skin->alignV));
+        label->setWrapText(skin->wordWrap);
+        label->setPadding(skin->paddingLeft, skin->paddingRight, skin->paddingTop,
+                          skin->paddingBottom);
+    } else {
+        label->setAlignment(alignmentFromWords(QStringLiteral("center"), QStringLiteral("middle")));
+        label->setWrapText(false);
+        label->setPadding(0, 0, 0, 0);
+    }
+    return skin;
+}
+
+void MainWindow::addCustomLabels()
+{
+    const ConfigStore &config = ConfigStore::instance();
+    QHash<QString, QPoint> anchors;
+    const QStringList groups = config.widgetNamesOfType(QStringLiteral("groupBox"));
+    for (const QString &name : groups) {
+        const WidgetSkin *group = config.widgetSkin(name);
+        if (group->hasGeometry)
+            anchors.insert(name, group->geometry.topLeft());
+    }
+    const QStringList labels = config.widgetNamesOfType(QStringLiteral("customLabel"));
+    for (const QString &name : labels) {
+        const WidgetSkin *skin = config.widgetSkin(name);
+        if (!skin->hasGeometry)
+            continue;
+        QRect rect = skin->geometry;
+        if (!skin->parent.isEmpty() && anchors.contains(skin->parent))
+            rect.translate(anchors.value(skin->parent));
+        auto *label = new StrokedLabel(ui->Centralwidget);
+        label->setObjectName(name);
+        label->setGeometry(rect);
+        label->setAlignment(alignmentFromWords(skin->alignH, skin->alignV));
+        label->setWrapText(skin->wordWrap);
+        label->setPadding(skin->paddingLeft, skin->paddingRight, skin->paddingTop, skin->paddingBottom);
+        const QString text = textsOf(*skin, fileSelectMode).text;
+        if (!text.isEmpty())
+            label->setText(text);
+        if (skin->hasFont)
+            label->setFont(makeFont(skin->fontFile, skin->fontSize));
+        if (skin->hasTextColor)
+            label->setTextColor(skin->textColor);
+        if (skin->hasOutlineColor)
+            label->setOutlineColor(skin->outlineColor);
+        if (skin->outlineThickness >= 0)
+            label->setOutlineThickness(skin->outlineThickness);
+        if (!skin->tooltip.isEmpty())
+            label->setToolTip(skin->tooltip);
+        if (!skin->stylesheet.isEmpty())
+            label->setStyleSheet(rewriteStyleSheet(name, skin->stylesheet));
+        label->show();
+        customLabels.append(label);
+    }
+    ui->groupBox->raise();
+    ui->groupBox_2->raise();
+    ui->Logo->raise();
+    ui->horizontalLayoutWidget->raise();
+    ui->LabelVersion->raise();
+    ui->UninstallButton->raise();
+}

@@ -1,0 +1,57 @@
+#include "SkinRules.h"
+
+#include "StyleSheet.h"
+#include "config/ConfigStore.h"
+
+#include <QPushButton>
+
+QString windowStyleSheet;
+const QString crossfadeOverlayName = QStringLiteral("__btnCrossfadeOverlay");
+
+QString stripResourcePrefix(const QString &path)
+{
+    return path.startsWith(QLatin1String(":/")) ? path.mid(2) : path;
+}
+
+Qt::Alignment alignmentFromWords(const QString &alignH, const QString &alignV)
+{
+    Qt::Alignment horizontal = Qt::AlignHCenter;
+    if (alignH == QLatin1String("left"))
+        horizontal = Qt::AlignLeft;
+    else if (alignH == QLatin1String("right"))
+        horizontal = Qt::AlignRight;
+    Qt::Alignment vertical = Qt::AlignVCenter;
+    if (alignV == QLatin1String("top"))
+        vertical = Qt::AlignTop;
+    else if (alignV == QLatin1String("bottom"))
+        vertical = Qt::AlignBottom;
+    return horizontal | vertical;
+}
+
+QString alignWord(const QString &alignH)
+{
+    if (alignH == QLatin1String("left") || alignH == QLatin1String("right"))
+        return alignH;
+    return QStringLiteral("center");
+}
+
+void setButtonBaseImage(QPushButton *button, const QString &imagePath, const QString &baseStyle)
+{
+    QString style = baseStyle;
+    if (!imagePath.isEmpty()) {
+        const QString path =
+            imagePath.startsWith(QLatin1String(":/")) ? imagePath : QStringLiteral(":/") + imagePath;
+        style += QStringLiteral("\n#%1 { border-image: url(%2); }").arg(button->objectName(), path);
+    }
+    if (!style.isEmpty())
+        button->setStyleSheet(style);
+}
+
+QString composeStyleSheet(const QString &objectName, const QString &baseRules)
+{
+    const WidgetSkin *skin = ConfigStore::instance().widgetSkin(objectName);
+    if (!skin || skin->stylesheet.isEmpty())
+        return baseRules;
+    const QString rewritten = rewriteStyleSheet(objectName, skin->stylesheet);
+    return baseRules.isEmpty() ? rewritten : baseRules + QLatin1Char('\n') + rewritten;
+}

@@ -1,0 +1,94 @@
+#include "Startup.h"
+
+#include "MainWindow.h"
+#include "config/ConfigStore.h"
+#include "config/SealedFile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPalette>
+#include <QResource>
+#include <QStyleFactory>
+
+#include <list>
+
+namespace {
+// A registered resource tree points into its bytes, so they live until the process ends and
+// are never touched again. The program registers one bundle; each later one gets its own.
+std::list<QByteArray> &resourceBuffers()
+{
+    static std::list<QByteArray> buffers;
+    return buffers;
+}
+
+int failStartup(const QString &text)
+{
+    QMessageBox::critical(nullptr, QStringLiteral("Lỗi"), text, QMessageBox::Ok);
+    return 1;
+}
+} // namespace
+
+void applyDarkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(35, 35, 35));
+    palette.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    palette.setColor(QPalette::Base, QColor(25, 25, 25));
+    palette.setColor(QPalette::AlternateBase, QColor(35, 35, 35));
+    palette.setColor(QPalette::ToolTipBase, QColor(30, 30, 30));
+    palette.setColor(QPalette::ToolTipText, QColor(240, 240, 240));
+    palette.setColor(QPalette::Text, QColor(240, 240, 240));
+    palette.setColor(QPalette::Button, QColor(50, 50, 50));
+    palette.setColor(QPalette::ButtonText, QColor(240, 240, 240));
+    palette.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    palette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(110, 110, 110));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(110, 110, 110));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(110, 110, 110));
+    QApplication::setPalette(palette);
+}
+
+bool loadAssetBundle(const QString &dir)
+{
+    std::list<QByteArray> &buffers = resourceBuffers();
+    QByteArray &buffer = buffers.emplace_back();
+    if (readWholeFile(dir + QStringLiteral("/Resource.nyx"), buffer)
+        && unsealInPlace(buffer, SealedMagic::Assets)
+        && QResource::registerResource(reinterpret_cast<const uchar *>(buffer.constData())))
+        return true;
+    buffers.pop_back();
+    return false;
+}
+
+bool loadConfiguration(const QString &dir)
+{
+    QByteArray bytes;
+    if (!readWholeFile(dir + QStringLiteral("/config.nyx"), bytes))
+        return false;
+    if (!unsealInPlace(bytes, SealedMagic::Config))
+        return false;
+    return ConfigStore::instance().load(bytes);
+}
+
+int runNyxor(QApplication &app, const QString &dir)
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    applyDarkPalette();
+    // The bundle is checked first; when it fails the configuration is not read at all.
+    if (!loadAssetBundle(dir))
+        return failStartup(QStringLiteral("Không đọc được tài nguyên (Resource.nyx)!"));
+    if (!loadConfiguration(dir))
+        return failStartup(QStringLiteral("Không đọc được config (config.nyx)!"));
+
+    QFont font(QStringLiteral("Segoe UI"), 9);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    QApplication::setFont(font);
+
+    MainWindow window;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1)
+        window.exePath = arguments.at(1);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QApplication;
+
+// Program start-up: look, sealed asset bundle, sealed configuration, font, window.
+
+void applyDarkPalette();
+// Reads, unseals and registers dir/Resource.nyx as the resource tree under ":/". The bytes stay
+// in one process-wide buffer for the rest of the process: the tree points into it.
+bool loadAssetBundle(const QString &dir);
+// Reads and unseals dir/config.nyx into the configuration store.
+bool loadConfiguration(const QString &dir);
+// Everything after the application object, with the sealed files read from dir (the
+// executable's folder): returns the exit code.
+int runNyxor(QApplication &app, const QString &dir);

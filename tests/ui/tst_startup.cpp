@@ -1,0 +1,93 @@
+// Start-up: the two sealed files next to the executable, and the boxes when they fail.
+
+#include "UiFixture.h"
+#include "ui/MainWindow.h"
+#include "ui/Startup.h"
+
+#include <QtTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusesBadFiles_data();
+    void refusesBadFiles();
+    void opensGoodFiles();
+};
+
+void TestStartup::refusesBadFiles_data()
+{
+    QTest::addColumn<QByteArray>("bundle"); // null: no file
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("message");
+    const QString resource = QStringLiteral("Không đọc được tài nguyên (Resource.nyx)!");
+    const QString config = QStringLiteral("Không đọc được config (config.nyx)!");
+    const QByteArray goodConfig = sealBytes("{}", SealedMagic::Config);
+    QTest::newRow("bundle missing") << QByteArray() << goodConfig << resource;
+    QTest::newRow("bundle holds only its magic") << QByteArray("NYX1") << goodConfig << resource;
+    QTest::newRow("bundle magic in lower case")
+        << QByteArray("nyx1") + rc4Copy("x", sealedKey()) << goodConfig << resource;
+    QTest::newRow("bundle sealed as a configuration")
+        << sealBytes("not a bundle", SealedMagic::Config) << goodConfig << resource;
+    QTest::newRow("bundle shorter than its magic") << QByteArray("NYX") << goodConfig << resource;
+    // The rows below have a good bundle (made by the test) and a bad configuration.
+    QTest::newRow("configuration missing") << QByteArray("good") << QByteArray() << config;
+    QTest::newRow("configuration magic NYX1")
+        << QByteArray("good") << sealBytes("{}", SealedMagic::Assets) << config;
+    QTest::newRow("configuration is an array")
+        << QByteArray("good") << sealBytes("[1, 2]", SealedMagic::Config) << config;
+    QTest::newRow("configuration does not parse")
+        << QByteArray("good") << sealBytes("{\"constants\": ", SealedMagic::Config) << config;
+}
+
+void TestStartup::refusesBadFiles()
+{
+    QFETCH(QByteArray, bundle);
+    QFETCH(QByteArray, config);
+    QFETCH(QString, message);
+    TestDir dir;
+    const QString app = dir.createDir(QStringLiteral("app"));
+    if (bundle == "good")
+        QVERIFY(makeTinyBundle(dir, app + QStringLiteral("/Resource.nyx")));
+    else if (!bundle.isNull())
+        dir.createFile(QStringLiteral("app/Resource.nyx"), bundle);
+    if (!config.isNull())
+        dir.createFile(QStringLiteral("app/config.nyx"), config);
+
+    BoxAnswer box;
+    box.arm();
+    QCOMPARE(runNyxor(*qApp, app), 1);
+    QVERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("Lỗi"));
+    QCOMPARE(box.text, message);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        QVERIFY(!qobject_cast<MainWindow *>(w));
+}
+
+void TestStartup::opensGoodFiles()
+{
+    TestDir dir;
+    const QString app = dir.createDir(QStringLiteral("app"));
+    QVERIFY(makeTinyBundle(dir, app + QStringLiteral("/Resource.nyx")));
+    writeSealedConfig(app + QStringLiteral("/config.nyx"),
+                      R"({"constants": {"WindowTitle": "Bản Việt hóa"}})");
+    // The window is up once the event loop runs; closing it ends the loop with 0.
+    QString title;
+    QTimer::singleShot(100, qApp, [&title] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget *w : windows) {
+            if (auto *window = qobject_cast<MainWindow *>(w)) {
+                title = window->windowTitle();
+                window->close();
+            }
+        }
+    });
+    QCOMPARE(runNyxor(*qApp, app), 0);
+    QCOMPARE(title, QStringLiteral("Bản Việt hóa"));
+    QVERIFY(QFile::exists(QStringLiteral(":/Assets/Image/web.png")));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
