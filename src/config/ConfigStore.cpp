@@ -28,6 +28,14 @@ bool ConfigStore::load(const QByteArray &json)
     return true;
 }
 
+void ConfigStore::clear()
+{
+    constants = QJsonObject();
+    general = QJsonObject();
+    media = QJsonObject();
+    widgets.clear();
+}
+
 bool ConfigStore::generalBool(const QString &key, bool defaultValue) const
 {
     const auto it = general.constFind(key);

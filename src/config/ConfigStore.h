@@ -30,6 +30,9 @@ public:
     const WidgetSkin *widgetSkin(const QString &name) const;
     QStringList widgetNamesOfType(const QString &type) const;
 
+    // Empties every section; the program never does, tests load one configuration after another.
+    void clear();
+
     ConfigStore() = default;
     ConfigStore(const ConfigStore &) = delete;
     ConfigStore &operator=(const ConfigStore &) = delete;

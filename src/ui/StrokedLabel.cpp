@@ -24,7 +24,7 @@ void StrokedLabel::setOutlineThickness(int thickness)
 void StrokedLabel::setTextColor(const QColor &color)
 {
     m_textColor = color;
-    update();
+    repaint();
 }
 
 void StrokedLabel::setWrapText(bool wrap)
@@ -64,7 +64,7 @@ void StrokedLabel::paintEvent(QPaintEvent * /*event*/)
     if (t > 0) {
         painter.setPen(m_outlineColor);
         painter.setBrush(Qt::NoBrush);
-        for (int dx = -t + 1; dx <= t; ++dx) {
+        for (int dx = -t; dx <= t; ++dx) {
             for (int dy = -t; dy <= t; ++dy) {
                 if (dx == 0 && dy == 0)
                     continue;

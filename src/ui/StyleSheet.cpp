@@ -5,9 +5,10 @@
 
 namespace {
 
-// Each pattern is compiled inside its thread-safe static initialiser, so concurrent callers
-// only ever share a finished, read-only object. UseUnicodePropertiesOption stays off: \w, \b
-// and \s must mean ASCII only, so that e.g. "éhover {" still counts as a state block.
+// Each pattern is compiled, JIT included, inside its thread-safe static initialiser: the first
+// call pays for it once and every later call, from any thread, shares the finished object.
+// UseUnicodePropertiesOption stays off so that \w, \b and \s mean ASCII only; a letter such
+// as "é" right before "hover" therefore does not hide the state word.
 QRegularExpression compiled(const QString &pattern, QRegularExpression::PatternOptions options)
 {
     QRegularExpression re(pattern, options);
@@ -76,25 +77,16 @@ void appendBody(QString &out, QStringView body)
     out += QLatin1String(" }\n");
 }
 
-// Copies selector into out with every Qt class name replaced by id. Appended piece by piece
-// rather than through QString::replace, which would read "\1" in an object name as a
-// back-reference.
-void appendScopedSelector(QString &out, QStringView selector, QStringView id)
+// The class pattern has no capturing group, so nothing in id can act as a back-reference.
+void appendScopedSelector(QString &out, QStringView selector, const QString &id)
 {
     if (!selector.contains(u'Q')) {
         out += selector;
         return;
     }
-    const QString subject = selector.toString();
-    qsizetype copied = 0;
-    QRegularExpressionMatchIterator it = classPattern().globalMatch(subject);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        out += selector.sliced(copied, m.capturedStart() - copied);
-        out += id;
-        copied = m.capturedEnd();
-    }
-    out += selector.sliced(copied);
+    QString scoped = selector.toString();
+    scoped.replace(classPattern(), id);
+    out += scoped;
 }
 
 } // namespace
@@ -106,8 +98,8 @@ QString rewriteStyleSheet(const QString &objectName, const QString &styleSheet)
 
     const QString id = QLatin1Char('#') + objectName;
 
-    const QString uncommented = textBetweenMatches(styleSheet, commentPattern(),
-                                                   [](const QRegularExpressionMatch &) {});
+    const QString uncommented =
+        textBetweenMatches(styleSheet, commentPattern(), [](const QRegularExpressionMatch &) {});
 
     QString states;
     const QString remainder =

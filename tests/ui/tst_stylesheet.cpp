@@ -1,18 +1,17 @@
 #include "ui/StyleSheet.h"
 
 #include <QTest>
-#include <QThread>
 
 #include <atomic>
-#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
 
-const QString installButtonText = QStringLiteral(
-    "/* main */ color: white; font-weight: bold;\n"
-    "hover { border-image: url(:/Assets/Image/buttoninstallh.png); }\n"
-    "QPushButton:disabled { color: gray; }");
+const QString installButtonText =
+    QStringLiteral("/* main */ color: white; font-weight: bold;\n"
+                   "hover { border-image: url(:/Assets/Image/buttoninstallh.png); }\n"
+                   "QPushButton:disabled { color: gray; }");
 const QString installButtonRules = QStringLiteral(
     "#InstallButton { color: white; font-weight: bold; }\n"
     "#InstallButton:disabled { color: gray; }\n"
@@ -80,22 +79,21 @@ void TestStyleSheet::concurrentFirstUse()
     std::atomic<bool> go{false};
     std::atomic<int> wrong{0};
 
-    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<std::thread> threads;
     for (int i = 0; i < threadCount; ++i) {
-        threads.emplace_back(QThread::create([&] {
+        threads.emplace_back([&] {
             while (!go.load())
-                QThread::yieldCurrentThread();
+                std::this_thread::yield();
             for (int call = 0; call < callsPerThread; ++call) {
                 if (rewriteStyleSheet(QStringLiteral("InstallButton"), installButtonText) !=
                     installButtonRules)
                     ++wrong;
             }
-        }));
-        threads.back()->start();
+        });
     }
     go = true;
-    for (const auto &thread : threads)
-        thread->wait();
+    for (std::thread &thread : threads)
+        thread.join();
 
     QCOMPARE(wrong.load(), 0);
 }
@@ -105,7 +103,8 @@ void TestStyleSheet::documentedExamples_data()
     addColumns();
     addRow("plain hover word, class pseudo-state", installButtonText, installButtonRules,
            u"InstallButton");
-    addRow("class and class with author id", u"QLabel { color: #ffffff; }\nQLabel#Other { color: red; }",
+    addRow("class and class with author id",
+           u"QLabel { color: #ffffff; }\nQLabel#Other { color: red; }",
            u"#LabelLog { color: #ffffff; }\n#LabelLog#Other { color: red; }\n", u"LabelLog");
     addRow("capitalised state word without spaces", u"Pressed{margin-top:2px}",
            u"#CloseButton:pressed { margin-top:2px }\n", u"CloseButton");
@@ -113,10 +112,12 @@ void TestStyleSheet::documentedExamples_data()
            u"#ShortCutButton { color: red; }\n#ShortCutButton { border: none; }\n",
            u"ShortCutButton");
     addRow("sub-control class and selector list",
-           u"background: transparent; QScrollBar:horizontal { height: 0px; } QTextEdit, QLabel { "
-           u"color: #fff; }",
-           u"#DirectoryBox { background: transparent; }\n#DirectoryBox:horizontal { height: 0px; "
-           u"}\n#DirectoryBox, #DirectoryBox { color: #fff; }\n",
+           u"background: transparent; "
+           u"QScrollBar:horizontal { height: 0px; } "
+           u"QTextEdit, QLabel { color: #fff; }",
+           u"#DirectoryBox { background: transparent; }\n"
+           u"#DirectoryBox:horizontal { height: 0px; }\n"
+           u"#DirectoryBox, #DirectoryBox { color: #fff; }\n",
            u"DirectoryBox");
     addRow("empty selector", u"{ color: red; }", u"#LabelTitle { color: red; }\n", u"LabelTitle");
     addRow("pseudo-state block then state words",
@@ -179,7 +180,8 @@ void TestStyleSheet::stateWordAnyCase_data()
         const QString lower = QString::fromLatin1(word);
         const QString upper = lower.toUpper();
         const QString capitalised = upper.left(1) + lower.mid(1);
-        const QString expected = QStringLiteral("#N:") + lower + QStringLiteral(" { color: red; }\n");
+        const QString expected =
+            QStringLiteral("#N:") + lower + QStringLiteral(" { color: red; }\n");
         for (const QString &written : {lower, upper, capitalised}) {
             QTest::addRow("%s", qPrintable(written))
                 << QStringLiteral("N") << written + QStringLiteral(" { color: red; }") << expected;
@@ -218,7 +220,8 @@ void TestStyleSheet::stateWordContext_data()
     addRow("line break and tab before brace", u"hover\n\t{ a: b; }", u"#N:hover { a: b; }\n");
     addRow("vertical tab and form feed before brace", u"hover\v\f{ a: b; }",
            u"#N:hover { a: b; }\n");
-    addRow("body trimmed", u"pressed {\n\tmargin-top: 2px;\n}", u"#N:pressed { margin-top: 2px; }\n");
+    addRow("body trimmed", u"pressed {\n\tmargin-top: 2px;\n}",
+           u"#N:pressed { margin-top: 2px; }\n");
     addRow("state rules last, in written order",
            u"focus { a: 1; } QLabel { b: 2; } selected { c: 3; } checked { d: 4; }",
            u"#N { b: 2; }\n#N:focus { a: 1; }\n#N:selected { c: 3; }\n#N:checked { d: 4; }\n");
@@ -280,8 +283,7 @@ void TestStyleSheet::nonAsciiText_data()
            u"#N { \U0001D400 }\n#N:checked { a: b; }\n");
     addRow("superscript digit before state word", u"\u00b2pressed { a: b; }",
            u"#N { \u00b2 }\n#N:pressed { a: b; }\n");
-    addRow("accented letter inside state word", u"h\u00f6ver { a: b; }",
-           u"h\u00f6ver { a: b; }\n");
+    addRow("accented letter inside state word", u"h\u00f6ver { a: b; }", u"h\u00f6ver { a: b; }\n");
     addRow("accented letter before class name", u"\u00e9QLabel { a: b; }", u"\u00e9#N { a: b; }\n");
     addRow("accented letter after class name", u"QLabel\u00e9 { a: b; }", u"#N\u00e9 { a: b; }\n");
     addRow("non-ASCII capital after Q", u"Q\u00c4rger { a: b; }", u"Q\u00c4rger { a: b; }\n");
