@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Headless demo of a whole patch life cycle with nyxpack, on a fake game made from demo/.
-# Usage: bash scripts/demo.sh [extra cmake configure arguments...]
-#   Builds (scripts/build.sh), then in build/demo-run/ (recreated each run): lays out a game
-#   folder from demo/game/, packs demo/patch/ onto a small carrier file, lists the package,
-#   installs it, verifies it, shows the manifest and the folder, uninstalls, and checks that the
-#   folder is back byte for byte. Set NYXPACK to use another nyxpack binary.
+# The demo: a fake game made from demo/, its translation packed onto a carrier, and the window.
+# Usage: bash scripts/demo.sh [--headless] [extra cmake configure arguments...]
+#   Builds (scripts/build.sh) with the demo skin, then in build/demo-run/ (recreated each run)
+#   lays out a game folder from demo/game/ and packs demo/patch/ onto a small carrier file.
+#   Default: opens the nyxor window with the carrier as its argument; without a display it runs
+#   under xvfb-run and writes a screenshot. --headless: the whole life cycle with nyxpack
+#   instead (list, install, verify, manifest, uninstall, folder back byte for byte).
+#   Set NYXPACK / NYXOR to use other binaries.
 set -euo pipefail
+
+headless=0
+if [[ "${1:-}" == "--headless" ]]; then
+    headless=1
+    shift
+fi
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -81,6 +89,26 @@ if cmp -s -n "$carrier_stub_size" "$carrier" demo/carrier-stub.txt; then
 else
     echo "demo: the carrier does not start with the carrier file's bytes" >&2
     exit 1
+fi
+
+if [[ "$headless" == 0 ]]; then
+    heading "Open the window"
+    nyxor="${NYXOR:-$root/build/bin/nyxor}"
+    [[ -x "$nyxor" ]] || { echo "demo: no nyxor at $nyxor" >&2; exit 1; }
+    echo "the game to pick: $game_dir/$game_exe_name"
+    if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+        run "$nyxor" "$carrier"
+    else
+        shot="$work/nyxor-window.png"
+        echo "no display here: running the window under xvfb-run for a screenshot"
+        xvfb-run -a -s "-screen 0 1160x700x24" bash -c '
+            "$1" "$2" & pid=$!
+            sleep "${NYXOR_DEMO_WAIT:-5}"
+            import -window root "$3"
+            kill "$pid"; wait "$pid" 2>/dev/null || true' _ "$nyxor" "$carrier" "$shot"
+        echo "screenshot of the window: $shot"
+    fi
+    exit 0
 fi
 
 heading "List the package"

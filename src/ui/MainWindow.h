@@ -75,6 +75,12 @@ private:
     void setUpImageButtons();
     void detectSteamGame();
 
+    // Game location and readiness.
+    void applyGamePath(const QString &path);
+    void setGameReady(bool ready);
+    void setControlsBusy(bool busy);
+    void refreshUninstallButton();
+
     Ui::MainWindow *ui = nullptr;
     QPoint dragOffset;
     bool dragging = false;

@@ -1,0 +1,106 @@
+// The game location: a picked or discovered path becomes the folder that install, uninstall
+// and the shortcut work on, and the buttons follow whether it is usable.
+
+#include "config/ConfigStore.h"
+#include "ui/ButtonHovered.h"
+#include "ui/MainWindow.h"
+#include "ui/StrokedLabel.h"
+#include "ui_MainWindow.h"
+#include "uninstall/Restore.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
+
+void MainWindow::on_SelectDirButton_clicked()
+{
+    QFileDialog dialog(this);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const QString start = !gameExePath.isEmpty() ? gameExePath : exePath;
+    if (!start.isEmpty())
+        dialog.selectFile(start);
+    dialog.setFileMode(fileSelectMode ? QFileDialog::ExistingFile : QFileDialog::Directory);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    applyGamePath(dialog.selectedFiles().constFirst());
+}
+
+void MainWindow::applyGamePath(const QString &path)
+{
+    const ConfigStore &config = ConfigStore::instance();
+    const QString executable = config.constantString(QStringLiteral("GameExecutable"), QString());
+    const QString dataFolder = config.constantString(QStringLiteral("FolderData"), QString());
+    const QString gameFolderName = config.constantString(QStringLiteral("FolderGame"), QString());
+
+    bool ready = false;
+    if (fileSelectMode) {
+        gameExePath = path;
+        gameFolder = QFileInfo(path).absolutePath();
+        // Exact and case-sensitive on purpose: the executable must be the configured one.
+        const bool nameMatches = path == gameFolder + QLatin1Char('/') + executable;
+        const bool hasData = QFileInfo(gameFolder + QLatin1Char('/') + dataFolder).isDir();
+        ready = nameMatches && hasData;
+    } else {
+        gameExePath = path + QLatin1Char('/') + gameFolderName + QLatin1Char('/') + executable;
+        gameFolder = QFileInfo(gameExePath).absolutePath();
+        ready = true; // the install command tests the folder before it writes
+    }
+    setGameReady(ready);
+    directoryText = fileSelectMode ? gameExePath : gameFolder;
+    refreshUninstallButton();
+
+    directoryTextPos = 0;
+    ui->DirectoryBox->clear();
+    ui->DirectoryBox->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    directoryTimer->start(30);
+}
+
+void MainWindow::setGameReady(bool ready)
+{
+    const ConfigStore &config = ConfigStore::instance();
+    ui->InstallButton->setEnabled(ready);
+    if (ready)
+        ui->InstallButton->installEventFilter(installEffects);
+    else
+        ui->InstallButton->removeEventFilter(installEffects);
+
+    QString text;
+    if (!ready)
+        text = config.constantString(QStringLiteral("TextExNotReady"), QString());
+    else if (steamDetected && steamExePath == gameExePath)
+        text = config.constantString(QStringLiteral("SteamFound"), QString());
+    else
+        text = config.constantString(QStringLiteral("TextExReady"), QString());
+    ui->LabelLog->setText(text);
+    ui->LabelLog->setTextColor(
+        ready ? config.constantColor(QStringLiteral("TextExReadyColor"), QColor(100, 255, 100, 255))
+              : config.constantColor(QStringLiteral("TextExNotReadyColor"), QColor(255, 178, 102, 255)));
+}
+
+void MainWindow::setControlsBusy(bool busy)
+{
+    ui->SelectDirButton->setEnabled(!busy);
+    ui->InstallButton->setEnabled(!busy);
+    ui->CloseButton->setEnabled(!busy);
+    if (busy) {
+        ui->UninstallButton->setEnabled(false);
+        ui->SelectDirButton->removeEventFilter(selectDirEffects);
+        ui->CloseButton->removeEventFilter(closeEffects);
+        ui->InstallButton->removeEventFilter(installEffects);
+    } else {
+        ui->SelectDirButton->installEventFilter(selectDirEffects);
+        ui->CloseButton->installEventFilter(closeEffects);
+        ui->InstallButton->installEventFilter(installEffects);
+        refreshUninstallButton();
+    }
+}
+
+void MainWindow::refreshUninstallButton()
+{
+    if (!ui->UninstallButton)
+        return;
+    const QString manifest = installManifestPath(gameFolder);
+    ui->UninstallButton->setEnabled(backupEnabled && !manifest.isEmpty()
+                                    && QFileInfo::exists(manifest));
+}
