@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "FirstPaintProbe.h"
 #include "MainWindow.h"
 #include "config/ConfigStore.h"
 #include "config/SealedFile.h"
@@ -90,5 +91,6 @@ int runNyxor(QApplication &app, const QString &dir)
     if (arguments.size() > 1)
         window.exePath = arguments.at(1);
     window.show();
+    watchFirstPaint(&window);
     return app.exec();
 }

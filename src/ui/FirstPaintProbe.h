@@ -1,0 +1,34 @@
+#pragma once
+
+class QWidget;
+
+// Start-up timing for bench/startup.sh. Off unless the environment holds
+// NYXOR_FIRST_PAINT_PROBE=1; off, it installs nothing and prints nothing.
+//
+// On, an application event filter (installed from inside the QApplication constructor) waits
+// for the first QEvent::Paint of a widget, lets the event loop come round once more so the
+// whole frame has been painted and flushed, then writes one line to stderr
+//     first-paint-ms <milliseconds since the OS started the process>
+// and leaves the event loop with QCoreApplication::exit(0). With NYXOR_FIRST_PAINT_MARKS=1 as
+// well, a second line
+//     first-paint-marks tick-ms=<OS clock tick> loaded=<ms> app=<ms> ... frame=<ms>
+// lists when each start-up stage was first seen (same clock, same origin; a stage never seen
+// is left out):
+//     loaded   static initialisation of this file: the shared libraries are mapped
+//     app      inside the QApplication constructor (Qt's start-up routines)
+//     palette  first ApplicationPaletteChange  (style and palette set)
+//     font     first ApplicationFontChange     (application font set)
+//     widget   first event to any widget       (the window's constructor is building it)
+//     create   first native window created     (show() has begun)
+//     shown    first Show of a window
+//     called   watchFirstPaint() called        (show() has returned)
+//     expose   first Expose of a native window
+//     paint    first Paint of a widget
+//     frame    the loop came round after that paint: the number on the first line
+//
+// The process start comes from the OS (Linux: /proc/self/stat starttime, whole clock ticks;
+// Windows: GetProcessTimes); elsewhere the times are -1.
+void watchFirstPaint(QWidget *window);
+
+// Milliseconds from the OS start of this process until now; -1 where unknown.
+double msSinceProcessStart();
