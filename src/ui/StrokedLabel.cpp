@@ -24,7 +24,7 @@ void StrokedLabel::setOutlineThickness(int thickness)
 void StrokedLabel::setTextColor(const QColor &color)
 {
     m_textColor = color;
-    repaint();
+    update();
 }
 
 void StrokedLabel::setWrapText(bool wrap)

@@ -256,7 +256,15 @@ protected:
     }
 };
 
-enum class Setter { OutlineColor, OutlineThickness, TextColor, WrapText, Padding, AllInARow };
+enum class Setter
+{
+    OutlineColor,
+    OutlineThickness,
+    TextColor,
+    WrapText,
+    Padding,
+    AllInARow
+};
 
 } // namespace
 
@@ -339,12 +347,12 @@ void TestStrokedLabel::settersStoreValuesUnchecked_data()
 
     QTest::newRow("typical") << QColor(26, 43, 76) << 1 << QColor(100, 255, 100) << true << 1 << 2
                              << 3 << 4;
-    QTest::newRow("negatives kept") << QColor(Qt::red) << -3 << QColor(Qt::blue) << false << -1
-                                    << -2 << -3 << -4;
+    QTest::newRow("negatives kept")
+        << QColor(Qt::red) << -3 << QColor(Qt::blue) << false << -1 << -2 << -3 << -4;
     QTest::newRow("invalid and translucent colours")
         << QColor() << 0 << QColor(220, 240, 255, 30) << true << 0 << 0 << 0 << 0;
-    QTest::newRow("large values") << QColor(Qt::transparent) << 500 << QColor() << true << 9000
-                                  << 1 << 70000 << 5;
+    QTest::newRow("large values") << QColor(Qt::transparent) << 500 << QColor() << true << 9000 << 1
+                                  << 70000 << 5;
 }
 
 void TestStrokedLabel::settersStoreValuesUnchecked()
@@ -514,8 +522,8 @@ void TestStrokedLabel::noOutlineDrawsOnlyFill()
     label->setTextColor(QColor(Qt::white));
     label->setOutlineThickness(thickness);
 
-    const QImage expected = paintCopies(label->size(), label->font(), label->rect(), alignment, text,
-                                        {{QPoint(0, 0), QColor(Qt::white)}});
+    const QImage expected = paintCopies(label->size(), label->font(), label->rect(), alignment,
+                                        text, {{QPoint(0, 0), QColor(Qt::white)}});
     QVERIFY(inkCount(expected) > 0);
     COMPARE_IMAGES(renderLabel(label), expected);
 }
@@ -575,8 +583,8 @@ void TestStrokedLabel::outlineCoversEveryNeighbourOffset()
             bool nearInk = false;
             for (int dy = -thickness; dy <= thickness && !nearInk; ++dy)
                 for (int dx = -thickness; dx <= thickness && !nearInk; ++dx)
-                    nearInk = fillOnly.valid(x + dx, y + dy) &&
-                              isInk(fillOnly.pixel(x + dx, y + dy));
+                    nearInk =
+                        fillOnly.valid(x + dx, y + dy) && isInk(fillOnly.pixel(x + dx, y + dy));
             if (nearInk)
                 expected.setPixel(x, y, outline.rgba());
         }
@@ -593,8 +601,7 @@ void TestStrokedLabel::outlineMatchesOffsetCopiesThenFill_data()
     QTest::addColumn<QColor>("fill");
 
     QTest::newRow("one, black and white") << 1 << QColor(Qt::black) << QColor(Qt::white);
-    QTest::newRow("two, translucent outline")
-        << 2 << QColor(0, 0, 0, 128) << QColor(220, 240, 255);
+    QTest::newRow("two, translucent outline") << 2 << QColor(0, 0, 0, 128) << QColor(220, 240, 255);
 }
 
 // Smooth glyphs overlap and blend, so here the reference is the hand-drawn sequence itself.
@@ -621,12 +628,11 @@ void TestStrokedLabel::outlineMatchesOffsetCopiesThenFill()
 
     // The fill must not be where the outline ends up on top.
     const QImage wrongOrder =
-        paintCopies(label->size(), label->font(), label->rect(), flags, text,
-                    [&] {
-                        QList<Copy> copies = outlineThenFill(thickness, outline, fill);
-                        copies.prepend(copies.takeLast());
-                        return copies;
-                    }());
+        paintCopies(label->size(), label->font(), label->rect(), flags, text, [&] {
+            QList<Copy> copies = outlineThenFill(thickness, outline, fill);
+            copies.prepend(copies.takeLast());
+            return copies;
+        }());
     QVERIFY(!describeDifference(expected, wrongOrder).isEmpty());
 }
 
@@ -803,7 +809,8 @@ void TestStrokedLabel::wrapBreaksLongWordAtRectangleWidth()
     const int top = 4;
     const int bottom = 6;
     const QSize size(left + innerWidth + right,
-                     top + bottom + static_cast<int>(std::ceil((lines + 1) * metrics.lineSpacing())));
+                     top + bottom +
+                         static_cast<int>(std::ceil((lines + 1) * metrics.lineSpacing())));
 
     QWidget host;
     StrokedLabel *label = new StrokedLabel(&host);
