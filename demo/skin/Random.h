@@ -12,7 +12,10 @@ constexpr double Tau = 6.283185307179586;
 class Random
 {
 public:
-    explicit Random(uint64_t seed) : m_state(seed) {}
+    explicit Random(uint64_t seed)
+        : m_state(seed)
+    {
+    }
     // splitmix64
     uint64_t next()
     {
@@ -39,7 +42,11 @@ inline double smoothstep(double e0, double e1, double x)
 class TilingNoise
 {
 public:
-    TilingNoise(uint64_t seed, int period) : m_seed(seed), m_period(period) {}
+    TilingNoise(uint64_t seed, int period)
+        : m_seed(seed)
+        , m_period(period)
+    {
+    }
 
     // Fractal sum of `octaves` layers; the base cell is period / cells units wide.
     double fractal(double x, double y, int cells, int octaves) const
@@ -49,6 +56,21 @@ public:
             const int n = cells << o;
             const double scale = double(n) / m_period;
             sum += amplitude * value(x * scale, y * scale, n, o);
+            norm += amplitude;
+            amplitude *= 0.5;
+        }
+        return sum / norm;
+    }
+
+    // Like fractal, but every layer folded into sharp crests: mountain ridges.
+    double ridged(double x, double y, int cells, int octaves) const
+    {
+        double sum = 0, amplitude = 0.5, norm = 0;
+        for (int o = 0; o < octaves; ++o) {
+            const int n = cells << o;
+            const double scale = double(n) / m_period;
+            const double v = 1.0 - std::fabs(2.0 * value(x * scale, y * scale, n, o) - 1.0);
+            sum += amplitude * v * v;
             norm += amplitude;
             amplitude *= 0.5;
         }

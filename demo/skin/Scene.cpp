@@ -1,7 +1,7 @@
 // The moonlit lake behind the window: a still picture and a seamless loop of frames. Everything
 // that moves is a periodic function of the loop phase with a whole number of periods per loop.
+#include "Drawing.h"
 #include "Random.h"
-#include "Skin.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -19,20 +19,20 @@ constexpr int W = LakeScene::Width;
 constexpr int H = LakeScene::Height;
 constexpr int Horizon = LakeScene::Horizon;
 constexpr int WaterRows = H - Horizon;
-const QPointF MoonCentre(760, 126);
+const QPointF MoonCentre(790, 126);
 constexpr double MoonRadius = 40;
 
-double wave(double cycles, double phase, double offset) { return std::sin(Tau * cycles * phase + offset); }
+double wave(double cycles, double phase, double offset)
+{
+    return std::sin(Tau * cycles * phase + offset);
+}
 
-QPainterPath ridge(double base, double amplitude, int cells, uint64_t seed,
-                   double (*shape)(double))
+QPainterPath ridge(double base, double amplitude, int cells, uint64_t seed, double (*shape)(double))
 {
     const TilingNoise noise(seed, W);
     QPainterPath path(QPointF(0, Horizon + 2));
-    for (int x = 0; x <= W; x += 3) {
-        const double n = noise.fractal(x, 17.0, cells, 5) - 0.5;
-        path.lineTo(x, base - shape(x) + amplitude * 2 * n);
-    }
+    for (int x = 0; x <= W; x += 2)
+        path.lineTo(x, base - shape(x) - amplitude * noise.ridged(x, 17.0, cells, 5));
     path.lineTo(W, Horizon + 2);
     path.closeSubpath();
     return path;
@@ -43,8 +43,8 @@ QPainterPath pine(QPointF foot, double height)
 {
     QPainterPath path;
     const double w = height * 0.42;
-    path.addRect(QRectF(foot.x() - height * 0.025, foot.y() - height * 0.2, height * 0.05,
-                        height * 0.2));
+    path.addRect(
+        QRectF(foot.x() - height * 0.025, foot.y() - height * 0.2, height * 0.05, height * 0.2));
     const int tiers = 4;
     for (int i = 0; i < tiers; ++i) {
         const double bottom = foot.y() - height * (0.12 + 0.2 * i);
@@ -100,10 +100,13 @@ void addGrain(QImage &image, uint64_t seed, int amount)
 
 double farShape(double x)
 {
-    return 62 * std::exp(-std::pow((x - 420) / 150, 2)) + 30 * std::exp(-std::pow((x - 610) / 90, 2));
+    return 50 * std::exp(-std::pow((x - 430) / 120, 2)) +
+           22 * std::exp(-std::pow((x - 620) / 70, 2));
 }
-double midShape(double x) { return 18 * std::exp(-std::pow((x - 150) / 160, 2)); }
-double flat(double) { return 0; }
+double midShape(double x)
+{
+    return 14 * std::exp(-std::pow((x - 150) / 160, 2));
+}
 
 void paintSky(QPainter &p)
 {
@@ -123,7 +126,8 @@ void paintSky(QPainter &p)
         Random random(7);
         for (int i = 0; i < 16; ++i) {
             const double t = i / 15.0;
-            const QPointF c(40 + 620 * t + random.range(-30, 30), 210 - 200 * t + random.range(-20, 20));
+            const QPointF c(40 + 620 * t + random.range(-30, 30),
+                            210 - 200 * t + random.range(-20, 20));
             const double r = random.range(50, 110);
             QRadialGradient g(c, r);
             const QColor tint = i % 2 ? QColor(120, 90, 230, 40) : QColor(70, 110, 230, 32);
@@ -155,7 +159,7 @@ void paintHills(QPainter &p)
 {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const QPainterPath far = ridge(262, 22, 5, 11, farShape);
+    const QPainterPath far = ridge(292, 60, 4, 11, farShape);
     QLinearGradient farFill(0, 190, 0, Horizon);
     farFill.setColorAt(0, QColor(44, 42, 104));
     farFill.setColorAt(1, QColor(70, 58, 130));
@@ -163,7 +167,7 @@ void paintHills(QPainter &p)
     // Moonlight catching the far crest.
     p.strokePath(far, QPen(QColor(205, 190, 255, 50), 1.2));
 
-    const QPainterPath mid = ridge(300, 12, 8, 23, midShape);
+    const QPainterPath mid = ridge(318, 26, 7, 23, midShape);
     QLinearGradient midFill(0, 270, 0, Horizon);
     midFill.setColorAt(0, QColor(26, 25, 72));
     midFill.setColorAt(1, QColor(38, 33, 90));
@@ -178,7 +182,8 @@ void paintHills(QPainter &p)
     left.lineTo(400, Horizon + 2);
     QPainterPath right(QPointF(840, Horizon + 2));
     for (int x = 840; x <= W; x += 2)
-        right.lineTo(x, Horizon - 26 * smoothstep(840, W, x) - 4 * (noise.fractal(x, 9, 12, 3) - 0.5));
+        right.lineTo(x,
+                     Horizon - 26 * smoothstep(840, W, x) - 4 * (noise.fractal(x, 9, 12, 3) - 0.5));
     right.lineTo(W, Horizon + 2);
     QPainterPath banks = left.united(right);
     Random random(41);
@@ -215,8 +220,10 @@ void paintMoon(QPainter &p)
     p.setBrush(disc);
     p.drawEllipse(MoonCentre, MoonRadius, MoonRadius);
     // Soft maria.
-    const struct { double dx, dy, r; } maria[] = {
-        {-12, -8, 11}, {8, -14, 7}, {14, 6, 10}, {-6, 14, 6}, {-20, 8, 5}};
+    const struct
+    {
+        double dx, dy, r;
+    } maria[] = {{-12, -8, 11}, {8, -14, 7}, {14, 6, 10}, {-6, 14, 6}, {-20, 8, 5}};
     for (const auto &m : maria) {
         QRadialGradient g(MoonCentre + QPointF(m.dx, m.dy), m.r);
         g.setColorAt(0, QColor(170, 160, 140, 70));
@@ -233,6 +240,19 @@ void paintWaterBase(QPainter &p)
     water.setColorAt(0.3, QColor(20, 20, 62));
     water.setColorAt(1.0, QColor(6, 6, 24));
     p.fillRect(QRect(0, Horizon, W, WaterRows), water);
+}
+
+// The moon's light spread on the water, under its glitter.
+void paintMoonPath(QPainter &p)
+{
+    p.save();
+    p.translate(MoonCentre.x(), Horizon + 110);
+    p.scale(1.0, 2.2);
+    QRadialGradient light(QPointF(0, 0), 70);
+    light.setColorAt(0, QColor(255, 240, 200, 46));
+    light.setColorAt(1, QColor(255, 240, 200, 0));
+    p.fillRect(QRectF(-70, -50, 140, 100), light);
+    p.restore();
 }
 
 QImage glowSprite(QColor colour, int radius)
@@ -278,12 +298,14 @@ LakeScene::LakeScene()
     {
         QPainter p(&m_sky);
         paintMoon(p);
+        paintMoonPath(p);
     }
-    addGrain(m_sky, 5, 2);
+    addGrain(m_sky, 5, 1);
 
     m_farFog = fogTexture(101, 130, 5, 0.42, QColor(175, 170, 235));
     m_nearFog = fogTexture(202, 180, 4, 0.30, QColor(185, 180, 240));
 
+    m_lanternGlow = glowSprite(QColor(255, 170, 80, 190), 48);
     m_vignette = newCanvas(W, H);
     {
         QPainter p(&m_vignette);
@@ -301,11 +323,11 @@ LakeScene::LakeScene()
             continue;
         const bool bright = random.unit() < 0.08;
         m_stars.push_back({x, y, float(bright ? random.range(1.2, 1.7) : random.range(0.5, 1.1)),
-                           float(random.range(0.45, 1.0) * (1 - y / 330)), float(random.range(0, Tau)),
-                           1 + random.below(3)});
+                           float(random.range(0.45, 1.0) * (1 - y / 330)),
+                           float(random.range(0, Tau)), 1 + random.below(3)});
     }
-    m_lanterns = {{70, 452, 1.15f, 0.1f},  {165, 395, 0.75f, 1.7f}, {44, 364, 0.5f, 3.0f},
-                  {875, 482, 1.25f, 4.2f}, {936, 402, 0.7f, 2.4f},  {800, 352, 0.45f, 5.1f}};
+    m_lanterns = {{74, 455, 1.5f, 0.1f},  {168, 396, 1.0f, 1.7f}, {46, 365, 0.65f, 3.0f},
+                  {880, 420, 1.3f, 4.2f}, {938, 372, 0.8f, 2.4f}, {745, 343, 0.5f, 5.1f}};
 }
 
 QImage LakeScene::frame(double t) const
@@ -318,8 +340,8 @@ QImage LakeScene::frame(double t) const
         const double phase = 11.0 * std::log(1.0 + r / 5.0);
         const double amp = 0.6 + 7.0 * d * d;
         const double shift = amp * (0.7 * wave(2, t, phase) + 0.3 * wave(3, t, 1.3 - 0.6 * phase));
-        const int srcRow = std::clamp(r + int(std::lround(1.5 * d * wave(1, t, phase * 0.5))), 0,
-                                      WaterRows - 1);
+        const int srcRow =
+            std::clamp(r + int(std::lround(1.5 * d * wave(1, t, phase * 0.5))), 0, WaterRows - 1);
         const double shine = 0.9 + 0.1 * wave(2, t, phase * 1.7);
         const auto *src = reinterpret_cast<const QRgb *>(m_reflection.constScanLine(srcRow));
         auto *dst = reinterpret_cast<QRgb *>(image.scanLine(Horizon + r));
@@ -328,12 +350,15 @@ QImage LakeScene::frame(double t) const
         for (int x = 0; x < W; ++x) {
             const QRgb a = src[std::clamp(x - whole, 0, W - 1)];
             const QRgb b = src[std::clamp(x - whole - 1, 0, W - 1)];
-            auto mix = [&](int ca, int cb) { return ca + (cb - ca) * frac; };
+            auto mix = [&](int ca, int cb) {
+                return ca + (cb - ca) * frac;
+            };
             const double alpha = mix(qAlpha(a), qAlpha(b)) / 255.0;
             const QRgb w = dst[x];
-            dst[x] = qRgb(std::min(255, int(qRed(w) * (1 - alpha) + mix(qRed(a), qRed(b)) * shine)),
-                          std::min(255, int(qGreen(w) * (1 - alpha) + mix(qGreen(a), qGreen(b)) * shine)),
-                          std::min(255, int(qBlue(w) * (1 - alpha) + mix(qBlue(a), qBlue(b)) * shine)));
+            dst[x] = qRgb(
+                std::min(255, int(qRed(w) * (1 - alpha) + mix(qRed(a), qRed(b)) * shine)),
+                std::min(255, int(qGreen(w) * (1 - alpha) + mix(qGreen(a), qGreen(b)) * shine)),
+                std::min(255, int(qBlue(w) * (1 - alpha) + mix(qBlue(a), qBlue(b)) * shine)));
         }
     }
 
@@ -355,17 +380,20 @@ QImage LakeScene::frame(double t) const
     }
 
     // The moon's glitter path on the water.
+    // The streaks and ripples draw their places from the same seed in every frame, so they
+    // stay put and only their widths and brightness move.
     p.setCompositionMode(QPainter::CompositionMode_Plus);
     Random random(99);
-    const int streaks = 46;
+    const int streaks = 64;
     for (int i = 0; i < streaks; ++i) {
-        const double d = std::pow((i + 0.5) / streaks, 1.5);
+        const double d = std::pow((i + 0.5) / streaks, 1.4);
         const double y = Horizon + 2 + d * (WaterRows - 4);
-        const double p1 = random.range(0, Tau), p2 = random.range(0, Tau), p3 = random.range(0, Tau);
-        const double width = (8 + 80 * d) * (0.55 + 0.45 * wave(1 + i % 3, t, p1));
-        const double x = MoonCentre.x() + (4 + 10 * d) * wave(2, t, p2) + random.range(-8, 8) * d;
-        const double alpha = (0.85 - 0.45 * d) * (0.5 + 0.5 * wave(2 + i % 2, t, p3));
-        const double h = 1.0 + 2.2 * d;
+        const double p1 = random.range(0, Tau), p2 = random.range(0, Tau),
+                     p3 = random.range(0, Tau);
+        const double width = (12 + 130 * d) * (0.45 + 0.55 * wave(1 + i % 3, t, p1));
+        const double x = MoonCentre.x() + (4 + 12 * d) * wave(2, t, p2) + random.range(-14, 14) * d;
+        const double alpha = (0.95 - 0.4 * d) * (0.45 + 0.55 * wave(2 + i % 2, t, p3));
+        const double h = 1.2 + 2.4 * d;
         QLinearGradient g(x - width / 2, 0, x + width / 2, 0);
         const QColor c(255, 246, 215, int(200 * alpha));
         g.setColorAt(0, Qt::transparent);
@@ -390,7 +418,6 @@ QImage LakeScene::frame(double t) const
     }
 
     // Floating lanterns, bobbing, with their warm reflections.
-    static const QImage glow = glowSprite(QColor(255, 170, 80, 150), 48);
     for (const FloatingLantern &l : m_lanterns) {
         const double s = l.scale;
         const double bob = 1.4 * s * wave(1, t, l.phase);
@@ -407,7 +434,7 @@ QImage LakeScene::frame(double t) const
             p.setBrush(g);
             p.drawRect(QRectF(x - width / 2, y, width, 1.2 * s));
         }
-        p.drawImage(QRectF(c.x() - 48 * s, c.y() - 52 * s, 96 * s, 96 * s), glow);
+        p.drawImage(QRectF(c.x() - 48 * s, c.y() - 52 * s, 96 * s, 96 * s), m_lanternGlow);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.save();
         p.translate(c);

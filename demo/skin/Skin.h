@@ -10,31 +10,18 @@
 
 namespace skin {
 
-// The night palette every picture shares.
-namespace ink {
-inline const QColor night{0x07, 0x07, 0x18};
-inline const QColor navy{0x14, 0x18, 0x3f};
-inline const QColor indigo{0x2c, 0x2a, 0x66};
-inline const QColor violet{0x6c, 0x4b, 0xd8};
-inline const QColor deepViolet{0x3a, 0x28, 0x8c};
-inline const QColor lavender{0xc9, 0xb8, 0xff};
-inline const QColor moon{0xf6, 0xf1, 0xdc};
-inline const QColor lantern{0xff, 0xb8, 0x5c};
-inline const QColor ember{0xff, 0x8a, 0x3d};
-} // namespace ink
+// The two accents every picture shares: moonlit lavender and lantern gold.
+inline const QColor Lavender{0xc9, 0xb8, 0xff};
+inline const QColor Gold{0xff, 0xcf, 0x8a};
 
 // Font families registered from the Debian font files (empty until loadFonts succeeds).
 struct Fonts
 {
-    QString sans;      // Noto Sans (regular and bold)
-    QString serif;     // Noto Serif (italic used for subtitles)
-    QString display;   // Noto Serif Display (bold used for titles)
+    QString sans;    // Noto Sans (regular and bold)
+    QString serif;   // Noto Serif (italic used for subtitles)
+    QString display; // Noto Serif Display (bold used for titles)
 };
 bool loadFonts(const QString &fontDir, Fonts &fonts, QString *error);
-
-// Effects.
-QImage blurred(const QImage &image, int radius);
-QImage newCanvas(int width, int height);
 
 // The lake scene: the still background and the looping frames. Frame f of n is the scene at
 // phase f / n, so frame n would equal frame 0 and the sequence loops without a seam.
@@ -63,6 +50,7 @@ private:
     QImage m_farFog;
     QImage m_nearFog;
     QImage m_vignette;
+    QImage m_lanternGlow;
     std::vector<Star> m_stars;
     std::vector<FloatingLantern> m_lanterns;
 };
@@ -71,11 +59,21 @@ private:
 QImage paintRim();
 QImage paintLogo(const Fonts &fonts);
 QImage paintMakerMark(const Fonts &fonts);
-enum class ButtonLook { Normal, Hover, Disabled };
+enum class ButtonLook
+{
+    Normal,
+    Hover,
+    Disabled
+};
 QImage paintPillButton(const Fonts &fonts, const QString &caption, ButtonLook look);
 QImage paintFolderButton(bool hovered);
 QImage paintCloseButton(bool hovered);
-enum class Glyph { Globe, People, Play };
+enum class Glyph
+{
+    Globe,
+    People,
+    Play
+};
 QImage paintRoundIcon(Glyph glyph, bool hovered);
 QImage paintAudioToggle(bool on);
 QImage paintShortcutToggle(bool on);

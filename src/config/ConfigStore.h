@@ -29,6 +29,8 @@ public:
     QColor constantColor(const QString &key, const QColor &defaultValue) const;
     const WidgetSkin *widgetSkin(const QString &name) const;
     QStringList widgetNamesOfType(const QString &type) const;
+    // Every entry's name, in the hash's order.
+    QStringList widgetNames() const { return widgets.keys(); }
 
     // Empties every section; the program never does, tests load one configuration after another.
     void clear();

@@ -1,17 +1,21 @@
 #include "Rc4.h"
 
+#include <QtEndian>
+
+#include <cstring>
+
 Rc4Stream::Rc4Stream(const QByteArray &key)
 {
     m_null = key.isEmpty();
-    for (int i = 0; i < 256; ++i)
-        m_s[i] = static_cast<std::uint8_t>(i);
+    for (std::uint32_t i = 0; i < 256; ++i)
+        m_s[i] = i;
     if (m_null)
         return;
     const auto *k = reinterpret_cast<const std::uint8_t *>(key.constData());
     const qsizetype keyLength = key.size();
-    std::uint8_t j = 0;
-    for (int i = 0; i < 256; ++i) {
-        j = static_cast<std::uint8_t>(j + m_s[i] + k[i % keyLength]);
+    std::uint32_t j = 0;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        j = (j + m_s[i] + k[i % keyLength]) & 0xff;
         std::swap(m_s[i], m_s[j]);
     }
 }
@@ -20,20 +24,34 @@ void Rc4Stream::apply(char *data, qsizetype length)
 {
     if (m_null || length <= 0)
         return;
-    // Local copies of the indices keep the loop in registers; this is the hot path of an install.
-    std::uint8_t i = m_i;
-    std::uint8_t j = m_j;
-    std::uint8_t *s = m_s;
-    auto *p = reinterpret_cast<std::uint8_t *>(data);
-    for (qsizetype n = 0; n < length; ++n) {
-        i = static_cast<std::uint8_t>(i + 1);
-        const std::uint8_t si = s[i];
-        j = static_cast<std::uint8_t>(j + si);
-        const std::uint8_t sj = s[j];
+    // Local indices stay in registers; the keystream is gathered four bytes at a time and
+    // applied with one word-sized XOR. This is the hot path of an install and of start-up.
+    std::uint32_t i = m_i;
+    std::uint32_t j = m_j;
+    std::uint32_t *s = m_s;
+    auto next = [&]() {
+        i = (i + 1) & 0xff;
+        const std::uint32_t si = s[i];
+        j = (j + si) & 0xff;
+        const std::uint32_t sj = s[j];
         s[i] = sj;
         s[j] = si;
-        p[n] ^= s[static_cast<std::uint8_t>(si + sj)];
+        return s[(si + sj) & 0xff];
+    };
+    auto *p = reinterpret_cast<std::uint8_t *>(data);
+    qsizetype n = 0;
+    for (; n + 4 <= length; n += 4) {
+        std::uint32_t stream = next();
+        stream |= next() << 8;
+        stream |= next() << 16;
+        stream |= next() << 24;
+        std::uint32_t word;
+        std::memcpy(&word, p + n, 4);
+        word ^= qToLittleEndian(stream);
+        std::memcpy(p + n, &word, 4);
     }
+    for (; n < length; ++n)
+        p[n] ^= std::uint8_t(next());
     m_i = i;
     m_j = j;
 }

@@ -23,8 +23,9 @@ public:
     bool isNull() const { return m_null; }
 
 private:
-    std::uint8_t m_s[256];
-    std::uint8_t m_i = 0;
-    std::uint8_t m_j = 0;
+    // Word-sized state: byte-sized loads and stores cost more than they save here.
+    std::uint32_t m_s[256];
+    std::uint32_t m_i = 0;
+    std::uint32_t m_j = 0;
     bool m_null = false;
 };

@@ -120,6 +120,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    stopInstallThread();
     if (frameTimer)
         frameTimer->stop();
     if (directoryTimer)

@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class BgFrameDecoder;
 class ButtonHovered;
 class QLabel;
@@ -80,6 +82,16 @@ private:
     void setGameReady(bool ready);
     void setControlsBusy(bool busy);
     void refreshUninstallButton();
+
+    // Install run.
+    static QString nearestExistingDir(const QString &path);
+    void showInstallComplete();
+    // Stops a running install between entries and waits for its thread, so the thread never
+    // outlives the window and what it wrote stays in the manifest.
+    void stopInstallThread();
+    // The pre-check queries, replaceable so that tests can play a full or read-only volume.
+    static std::function<bool(const QString &dir)> folderWritable;
+    static std::function<qint64(const QString &dir)> volumeFreeBytes;
 
     Ui::MainWindow *ui = nullptr;
     QPoint dragOffset;

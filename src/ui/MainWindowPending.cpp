@@ -5,17 +5,11 @@
 
 #include <QCloseEvent>
 
-void MainWindow::updateProgress(int) {}
-void MainWindow::handleInstallationFinished() {}
-void MainWindow::handleInstallationError(const QString &) {}
-void MainWindow::on_InstallButton_clicked() {}
-void MainWindow::on_UninstallButton_clicked() {}
 void MainWindow::on_AudioButton_toggled(bool) {}
 void MainWindow::on_ShortCutButton_toggled(bool) {}
 void MainWindow::on_WebButton_clicked() {}
 void MainWindow::on_FacebookButton_clicked() {}
 void MainWindow::on_YoutubeButton_clicked() {}
-void MainWindow::detectSteamGame() {}
 
 void MainWindow::mousePressEvent(QMouseEvent *event) { QMainWindow::mousePressEvent(event); }
 void MainWindow::mouseReleaseEvent(QMouseEvent *event) { QMainWindow::mouseReleaseEvent(event); }

@@ -1,17 +1,21 @@
 #include "Startup.h"
 
 #include "FirstPaintProbe.h"
+#include "ImageWarmup.h"
 #include "MainWindow.h"
 #include "config/ConfigStore.h"
 #include "config/SealedFile.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QPalette>
 #include <QResource>
 #include <QStyleFactory>
 
+#include <future>
 #include <list>
 
 namespace {
@@ -50,13 +54,55 @@ void applyDarkPalette()
     QApplication::setPalette(palette);
 }
 
+namespace {
+struct UnsealedBundle
+{
+    bool ok = false;
+    QByteArray bytes;
+};
+
+UnsealedBundle readBundle(const QString &dir)
+{
+    UnsealedBundle bundle;
+    bundle.ok = readWholeFile(dir + QStringLiteral("/Resource.nyx"), bundle.bytes)
+                && unsealInPlace(bundle.bytes, SealedMagic::Assets);
+    return bundle;
+}
+
+struct Preload
+{
+    QString dir;
+    std::future<UnsealedBundle> bundle;
+};
+
+Preload &preload()
+{
+    static Preload state;
+    return state;
+}
+} // namespace
+
+void preloadAssetBundle(const QString &dir)
+{
+    if (dir.isEmpty())
+        return;
+    preload().dir = dir;
+    preload().bundle = std::async(std::launch::async, readBundle, dir);
+}
+
 bool loadAssetBundle(const QString &dir)
 {
+    Preload &early = preload();
+    UnsealedBundle bundle;
+    if (early.bundle.valid() && QFileInfo(early.dir) == QFileInfo(dir))
+        bundle = early.bundle.get();
+    else
+        bundle = readBundle(dir);
+    if (!bundle.ok)
+        return false;
     std::list<QByteArray> &buffers = resourceBuffers();
-    QByteArray &buffer = buffers.emplace_back();
-    if (readWholeFile(dir + QStringLiteral("/Resource.nyx"), buffer)
-        && unsealInPlace(buffer, SealedMagic::Assets)
-        && QResource::registerResource(reinterpret_cast<const uchar *>(buffer.constData())))
+    QByteArray &buffer = buffers.emplace_back(std::move(bundle.bytes));
+    if (QResource::registerResource(reinterpret_cast<const uchar *>(buffer.constData())))
         return true;
     buffers.pop_back();
     return false;
@@ -82,9 +128,14 @@ int runNyxor(QApplication &app, const QString &dir)
     if (!loadConfiguration(dir))
         return failStartup(QStringLiteral("Không đọc được config (config.nyx)!"));
 
+    // The window's images decode on worker threads while this thread loads the font database.
+    ImageWarmup images;
+    images.start(startupImagePaths());
     QFont font(QStringLiteral("Segoe UI"), 9);
     font.setStyleStrategy(QFont::NoFontMerging);
     QApplication::setFont(font);
+    QFontDatabase::families();
+    images.finish();
 
     MainWindow window;
     const QStringList arguments = QCoreApplication::arguments();

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QStringList>
+
+// The Steam client folders whose steamapps/libraryfolders.vdf lists the libraries, most likely
+// first. Windows: the registry's SteamPath (none when absent or empty). Elsewhere: every
+// existing usual install folder, each real folder once.
+QStringList steamRoots();
+
+// True where the library list uses Windows' layout (drive letters, doubled backslashes).
+bool steamLibraryWindowsForm();

@@ -1,0 +1,83 @@
+// The uninstall button: refuse while a listed file is locked, confirm, then restore from the
+// manifest on the GUI thread with the other controls switched off.
+
+#include "config/ConfigStore.h"
+#include "ui/MainWindow.h"
+#include "ui/StrokedLabel.h"
+#include "ui_MainWindow.h"
+#include "uninstall/Restore.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+void MainWindow::on_UninstallButton_clicked()
+{
+    const ConfigStore &config = ConfigStore::instance();
+    const auto text = [&config](const char *key, const char *defaultText) {
+        return config.constantString(QLatin1String(key), QString::fromUtf8(defaultText));
+    };
+
+    if (!backupEnabled) {
+        refreshUninstallButton();
+        return;
+    }
+    // The manifest may have gone since the button was enabled.
+    const QString manifest = installManifestPath(gameFolder);
+    if (manifest.isEmpty() || !QFileInfo::exists(manifest)) {
+        refreshUninstallButton();
+        return;
+    }
+
+    // Checked before anything changes, so a running game never leaves a half-removed patch.
+    QString blocked;
+    if (!checkManifestFilesWritable(gameFolder, &blocked)) {
+        QMessageBox::warning(
+            this, text("MsgUninstallBlockedTitle", "Chưa gỡ được"),
+            text("MsgUninstallBlockedText",
+                 "Không gỡ được vì file này đang bị khoá hoặc chỉ đọc:\n%1\n\n"
+                 "Nếu game đang mở thì tắt game rồi thử lại nhé.")
+                .replace(QLatin1String("%1"), blocked),
+            QMessageBox::Ok);
+        return;
+    }
+
+    QMessageBox confirm(this);
+    confirm.setWindowTitle(text("MsgUninstallConfirmTitle", "Gỡ Việt hóa?"));
+    confirm.setText(text("MsgUninstallConfirmText",
+                         "Sẽ xoá toàn bộ file Việt hóa và trả lại file gốc của game.\nBạn chắc chưa?"));
+    confirm.setIcon(QMessageBox::Question);
+    QPushButton *sure = confirm.addButton(text("BtnSure", "Chắc"), QMessageBox::YesRole);
+    confirm.addButton(text("BtnCancel", "Thôi"), QMessageBox::NoRole);
+    confirm.exec();
+    if (confirm.clickedButton() != sure)
+        return;
+
+    setControlsBusy(true);
+    ui->UninstallButton->setEnabled(false);
+    ui->LabelLog->setText(text("TextUninstalling", "Đang gỡ Việt hóa..."));
+    ui->LabelLog->setTextColor(
+        config.constantColor(QStringLiteral("TextInstallingColor"), QColor(Qt::yellow)));
+    // The restore blocks the GUI thread; let the status be painted first.
+    QCoreApplication::processEvents();
+
+    QString error;
+    const bool restored = restoreFromManifest(gameFolder, &error);
+
+    setControlsBusy(false);
+    refreshUninstallButton();
+    if (restored) {
+        QMessageBox::information(this, text("MsgUninstallDoneTitle", "Đã gỡ Việt hóa"),
+                                 text("MsgUninstallDoneText", "Đã gỡ xong Việt hóa nhé!"),
+                                 QMessageBox::Ok);
+        ui->LabelLog->setText(text("TextUninstallComplete", "Đã gỡ Việt hóa xong!"));
+        ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExReadyColor"),
+                                                        QColor(100, 255, 100, 255)));
+    } else {
+        QMessageBox::critical(this, QStringLiteral("Lỗi"), error, QMessageBox::Ok);
+        ui->LabelLog->setText(text("TextUninstallFailed", "Gỡ Việt hóa thất bại!"));
+        ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExFailColor"),
+                                                        QColor(255, 102, 102, 255)));
+    }
+}
