@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -121,6 +122,12 @@ protected:
 private:
     void frameDone()
     {
+        // Posted events can be delivered before the event loop runs (some platforms paint and
+        // flush inside show()); exit() would then be lost, so wait for the loop to run.
+        if (QThread::currentThread()->loopLevel() == 0) {
+            QTimer::singleShot(0, this, [this] { frameDone(); });
+            return;
+        }
         ProbeState &s = state();
         mark(Frame);
         s.done = true;

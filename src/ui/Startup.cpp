@@ -54,55 +54,13 @@ void applyDarkPalette()
     QApplication::setPalette(palette);
 }
 
-namespace {
-struct UnsealedBundle
-{
-    bool ok = false;
-    QByteArray bytes;
-};
-
-UnsealedBundle readBundle(const QString &dir)
-{
-    UnsealedBundle bundle;
-    bundle.ok = readWholeFile(dir + QStringLiteral("/Resource.nyx"), bundle.bytes)
-                && unsealInPlace(bundle.bytes, SealedMagic::Assets);
-    return bundle;
-}
-
-struct Preload
-{
-    QString dir;
-    std::future<UnsealedBundle> bundle;
-};
-
-Preload &preload()
-{
-    static Preload state;
-    return state;
-}
-} // namespace
-
-void preloadAssetBundle(const QString &dir)
-{
-    if (dir.isEmpty())
-        return;
-    preload().dir = dir;
-    preload().bundle = std::async(std::launch::async, readBundle, dir);
-}
-
 bool loadAssetBundle(const QString &dir)
 {
-    Preload &early = preload();
-    UnsealedBundle bundle;
-    if (early.bundle.valid() && QFileInfo(early.dir) == QFileInfo(dir))
-        bundle = early.bundle.get();
-    else
-        bundle = readBundle(dir);
-    if (!bundle.ok)
-        return false;
     std::list<QByteArray> &buffers = resourceBuffers();
-    QByteArray &buffer = buffers.emplace_back(std::move(bundle.bytes));
-    if (QResource::registerResource(reinterpret_cast<const uchar *>(buffer.constData())))
+    QByteArray &buffer = buffers.emplace_back();
+    if (readWholeFile(dir + QStringLiteral("/Resource.nyx"), buffer)
+        && unsealInPlace(buffer, SealedMagic::Assets)
+        && QResource::registerResource(reinterpret_cast<const uchar *>(buffer.constData())))
         return true;
     buffers.pop_back();
     return false;
@@ -118,14 +76,63 @@ bool loadConfiguration(const QString &dir)
     return ConfigStore::instance().load(bytes);
 }
 
+namespace {
+// The sealed files, read in their fixed order: the bundle first, the configuration only when
+// the bundle loaded. Nothing here may load a plugin: this can run before the application
+// object exists, and Qt's plugin loading is not safe to race with its construction.
+struct SealedFiles
+{
+    bool bundleLoaded = false;
+    bool configLoaded = false;
+
+    void load(const QString &dir)
+    {
+        bundleLoaded = loadAssetBundle(dir);
+        configLoaded = bundleLoaded && loadConfiguration(dir);
+    }
+};
+
+struct EarlyStart
+{
+    QString dir;
+    SealedFiles files;
+    std::future<void> done;
+};
+
+EarlyStart &earlyStart()
+{
+    static EarlyStart state;
+    return state;
+}
+} // namespace
+
+void preloadAssetBundle(const QString &dir)
+{
+    if (dir.isEmpty())
+        return;
+    EarlyStart &early = earlyStart();
+    early.dir = dir;
+    early.done = std::async(std::launch::async, [&early] { early.files.load(early.dir); });
+}
+
 int runNyxor(QApplication &app, const QString &dir)
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     applyDarkPalette();
+    // Started before the application object when main could name the folder early.
+    EarlyStart &early = earlyStart();
+    SealedFiles here;
+    SealedFiles *files = &here;
+    if (early.done.valid() && QFileInfo(early.dir) == QFileInfo(dir)) {
+        early.done.get();
+        files = &early.files;
+    } else {
+        here.load(dir);
+    }
     // The bundle is checked first; when it fails the configuration is not read at all.
-    if (!loadAssetBundle(dir))
+    if (!files->bundleLoaded)
         return failStartup(QStringLiteral("Không đọc được tài nguyên (Resource.nyx)!"));
-    if (!loadConfiguration(dir))
+    if (!files->configLoaded)
         return failStartup(QStringLiteral("Không đọc được config (config.nyx)!"));
 
     // The window's images decode on worker threads while this thread loads the font database.

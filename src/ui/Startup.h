@@ -10,8 +10,8 @@ void applyDarkPalette();
 // Reads, unseals and registers dir/Resource.nyx as the resource tree under ":/". The bytes stay
 // in one process-wide buffer for the rest of the process: the tree points into it.
 bool loadAssetBundle(const QString &dir);
-// Starts reading and unsealing dir/Resource.nyx on a worker thread, before the application
-// object exists; loadAssetBundle for the same folder then takes the result.
+// Starts reading the sealed files of dir (and decoding the window's images) on a worker thread,
+// before the application object exists; runNyxor for the same folder then takes the results.
 void preloadAssetBundle(const QString &dir);
 // Reads and unseals dir/config.nyx into the configuration store.
 bool loadConfiguration(const QString &dir);

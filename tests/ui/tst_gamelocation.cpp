@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
@@ -50,6 +51,7 @@ struct DialogAnswer
     QString startFolder;
     QFileDialog::FileMode mode = QFileDialog::AnyFile;
     bool seen = false;
+    QString complaint; // a box the dialog raised instead of accepting
 
     void arm()
     {
@@ -83,6 +85,14 @@ struct DialogAnswer
             if (view->selectionModel())
                 view->selectionModel()->clearSelection();
         }
+        // A refusal of the dialog's own would wait forever: record it and give up.
+        QTimer::singleShot(3000, dialog, [this, dialog] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                complaint = box->text();
+                box->reject();
+                dialog->reject();
+            }
+        });
         static_cast<QDialog *>(dialog)->accept(); // checks the selection like the OK button
     }
 };
@@ -364,6 +374,7 @@ void MainWindowTest::picker()
     first.arm();
     window->on_SelectDirButton_clicked();
     QVERIFY(first.seen);
+    QCOMPARE(first.complaint, QString());
     QCOMPARE(first.startFolder, dir.filePath(QStringLiteral("download")));
     QCOMPARE(first.mode, fileMode ? QFileDialog::ExistingFile : QFileDialog::Directory);
     QCOMPARE(window->gameExePath, firstExe);
@@ -376,6 +387,7 @@ void MainWindowTest::picker()
     second.arm();
     window->on_SelectDirButton_clicked();
     QVERIFY(second.seen);
+    QCOMPARE(second.complaint, QString());
     QCOMPARE(second.startFolder, QFileInfo(firstExe).absolutePath());
     QCOMPARE(window->gameExePath, cancel ? firstExe : secondExe);
     QCOMPARE(window->gameFolder, QFileInfo(cancel ? firstExe : secondExe).absolutePath());

@@ -9,7 +9,6 @@
 #include "install/PackageFormat.h"
 #include "install/StartInstall.h"
 #include "ui/MainWindow.h"
-#include "ui/SkinRules.h"
 #include "ui/StrokedLabel.h"
 #include "ui/StyleSheet.h"
 #include "ui_MainWindow.h"
@@ -881,6 +880,9 @@ void MainWindowTest::shortcutAfterInstall()
     const QString exe = folderGame.isEmpty() ? game.library + QStringLiteral("/Game.bin") : game.exe;
     if (folderGame.isEmpty())
         QVERIFY(QFile::copy(game.exe, exe));
+    // Without owner write, so that anything added through the link would show.
+    QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                   | QFileDevice::ReadUser | QFileDevice::ExeUser);
     const QFile::Permissions exePermissions = QFile::permissions(exe);
     if (!exeThere)
         QVERIFY(QFile::remove(exe));

@@ -116,7 +116,7 @@ struct Game
         dir.createFile(QStringLiteral("game/data/keep.txt"), "untouched");
         original = TestDir::snapshot(folder);
     }
-    // Overwrites the script and adds two files, with backups and the manifest.
+    // Overwrites the script and adds two files; with backups on, keeps copies and the manifest.
     bool install() const
     {
         PackageFixture package(PackageFormat::packageKey(QStringLiteral("Game.bin"),
@@ -130,7 +130,7 @@ struct Game
         QObject::connect(&worker, &StartInstall::installationFinished, &worker,
                          [&finished] { finished = true; });
         worker.exportGameData(carrier, exe);
-        return finished && QFileInfo::exists(path(kManifest));
+        return finished;
     }
     QString path(const QString &rel) const { return folder + QLatin1Char('/') + rel; }
     QMap<QString, QByteArray> now() const { return TestDir::snapshot(folder); }
@@ -193,6 +193,8 @@ void MainWindowTest::nothingToRemove()
     auto window = build(config(backup));
     Ui::MainWindow *ui = form(*window);
     QVERIFY(game.install());
+    if (!backup) // as an earlier build with backups on would have left it
+        game.dir.createFile(QStringLiteral("game/") + kManifest, R"({"files": []})");
     window->applyGamePath(game.exe);
     QCOMPARE(ui->UninstallButton->isEnabled(), backup);
     if (backup)
@@ -225,7 +227,7 @@ void MainWindowTest::blocked_data()
         << QStringLiteral("Chưa gỡ được")
         << QString(kBlockedText).replace(QLatin1String("%1"), QLatin1String("data/script.txt"));
     QTest::newRow("configured texts")
-        << QByteArray(R"(, "MsgUninstallBlockedTitle": "Locked", "MsgUninstallBlockedText": "Close %1 first (%1)")")
+        << QByteArray(R"x(, "MsgUninstallBlockedTitle": "Locked", "MsgUninstallBlockedText": "Close %1 first (%1)")x")
         << QStringLiteral("data/fonts/vi.bin") << kManifest << QStringLiteral("Locked")
         << QStringLiteral("Close data/fonts/vi.bin first (data/fonts/vi.bin)");
     QTest::newRow("manifest cannot be opened")
