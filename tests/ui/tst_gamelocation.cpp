@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QtTest>
 
 #include <memory>
@@ -71,16 +73,27 @@ struct DialogAnswer
             dialog->reject();
             return;
         }
-        // Gone to and typed in, as a player would: a folder is opened, a file's name is typed.
+        // Gone to and typed in, as a player would: the folder is opened and the whole path is
+        // typed, so the answer does not hang on the dialog's list having loaded (it loads in
+        // the background and is slow under load).
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (!name) {
             dialog->reject();
             return;
         }
         const QFileInfo info(pick);
-        dialog->setDirectory(info.isDir() ? pick : info.absolutePath());
+        const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+        dialog->setDirectory(folder);
+        // The list loads the folder in the background; until it has, it may still select an
+        // entry of the folder it showed before, which would win over the typed name.
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        QElapsedTimer waited;
+        waited.start();
+        while (model && waited.elapsed() < 5000
+               && (model->rootPath() != folder || model->canFetchMore(model->index(folder))))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         name->setText(info.isDir() ? QString() : info.fileName());
-        // A file the dialog selected in its list on its own would win over the typed name.
         for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>()) {
             if (view->selectionModel())
                 view->selectionModel()->clearSelection();
