@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestDir.h"
+#include "WindowFixture.h"
 #include "config/Rc4.h"
 #include "config/SealedFile.h"
 
@@ -71,3 +72,4 @@ struct BoxAnswer
         box->buttons().constFirst()->click();
     }
 };
+

@@ -2,6 +2,7 @@
 // button following the manifest, and the busy state that switches the controls off.
 
 #include "TestDir.h"
+#include "WindowFixture.h"
 #include "config/ConfigStore.h"
 #include "ui/ButtonHovered.h"
 #include "ui/MainWindow.h"
@@ -137,10 +138,7 @@ private:
 
 std::unique_ptr<MainWindow> MainWindowTest::build(const QByteArray &json)
 {
-    ConfigStore::instance().clear();
-    if (!ConfigStore::instance().load(json))
-        qFatal("fixture does not parse: %s", json.constData());
-    return std::make_unique<MainWindow>();
+    return buildWindow(json);
 }
 
 void MainWindowTest::executablePick_data()

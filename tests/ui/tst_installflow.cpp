@@ -4,6 +4,7 @@
 
 #include "PackageFixture.h"
 #include "TestDir.h"
+#include "WindowFixture.h"
 #include "config/ConfigStore.h"
 #include "extras/DesktopShortcut.h"
 #include "install/PackageFormat.h"
@@ -284,10 +285,7 @@ private:
 
 std::unique_ptr<MainWindow> MainWindowTest::build(const QByteArray &json)
 {
-    ConfigStore::instance().clear();
-    if (!ConfigStore::instance().load(json))
-        qFatal("fixture does not parse: %s", json.constData());
-    return std::make_unique<MainWindow>();
+    return buildWindow(json);
 }
 
 void MainWindowTest::initTestCase()

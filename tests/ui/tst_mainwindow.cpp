@@ -62,10 +62,7 @@ void MainWindowTest::initTestCase()
 
 std::unique_ptr<MainWindow> MainWindowTest::build(const QByteArray &json)
 {
-    ConfigStore::instance().clear();
-    if (!ConfigStore::instance().load(json))
-        qFatal("fixture does not parse: %s", json.constData());
-    return std::make_unique<MainWindow>();
+    return buildWindow(json);
 }
 
 void MainWindowTest::emptyConfiguration()

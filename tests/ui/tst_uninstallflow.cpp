@@ -3,6 +3,7 @@
 
 #include "PackageFixture.h"
 #include "TestDir.h"
+#include "WindowFixture.h"
 #include "config/ConfigStore.h"
 #include "install/PackageFormat.h"
 #include "install/StartInstall.h"
@@ -173,10 +174,7 @@ private:
 
 std::unique_ptr<MainWindow> MainWindowTest::build(const QByteArray &json)
 {
-    ConfigStore::instance().clear();
-    if (!ConfigStore::instance().load(json))
-        qFatal("fixture does not parse: %s", json.constData());
-    return std::make_unique<MainWindow>();
+    return buildWindow(json);
 }
 
 void MainWindowTest::nothingToRemove_data()
