@@ -26,6 +26,7 @@ PACKAGES=(
     # screenshots of the window under a virtual display
     xvfb
     xauth
+    xdotool
     imagemagick
     libjpeg-turbo-progs
     fonts-noto-core

@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QResource>
 #include <QStyleFactory>
+#include <QtEndian>
 
 #include <future>
 #include <list>
@@ -54,12 +55,29 @@ void applyDarkPalette()
     QApplication::setPalette(palette);
 }
 
+namespace {
+// The registration takes a bare pointer and trusts the header's offsets; a bundle cut short
+// would be read past its end later. Refuse one whose tree, data or names lie beyond it.
+bool bundleHeaderFits(const QByteArray &bundle)
+{
+    if (bundle.size() < 20 || !bundle.startsWith("qres"))
+        return false;
+    const auto *bytes = reinterpret_cast<const uchar *>(bundle.constData());
+    for (int field = 2; field <= 4; ++field) {
+        const quint32 offset = qFromBigEndian<quint32>(bytes + 4 * field);
+        if (offset >= quint32(bundle.size()))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool loadAssetBundle(const QString &dir)
 {
     std::list<QByteArray> &buffers = resourceBuffers();
     QByteArray &buffer = buffers.emplace_back();
     if (readWholeFile(dir + QStringLiteral("/Resource.nyx"), buffer)
-        && unsealInPlace(buffer, SealedMagic::Assets)
+        && unsealInPlace(buffer, SealedMagic::Assets) && bundleHeaderFits(buffer)
         && QResource::registerResource(reinterpret_cast<const uchar *>(buffer.constData())))
         return true;
     buffers.pop_back();

@@ -31,6 +31,7 @@ void TestStartup::refusesBadFiles_data()
     QTest::newRow("bundle sealed as a configuration")
         << sealBytes("not a bundle", SealedMagic::Config) << goodConfig << resource;
     QTest::newRow("bundle shorter than its magic") << QByteArray("NYX") << goodConfig << resource;
+    QTest::newRow("bundle cut short") << QByteArray("cut short") << goodConfig << resource;
     // The rows below have a good bundle (made by the test) and a bad configuration.
     QTest::newRow("configuration missing") << QByteArray("good") << QByteArray() << config;
     QTest::newRow("configuration magic NYX1")
@@ -48,8 +49,13 @@ void TestStartup::refusesBadFiles()
     QFETCH(QString, message);
     TestDir dir;
     const QString app = dir.createDir(QStringLiteral("app"));
-    if (bundle == "good")
+    if (bundle == "good" || bundle == "cut short") {
         QVERIFY(makeTinyBundle(dir, app + QStringLiteral("/Resource.nyx")));
+        if (bundle == "cut short") {
+            QFile file(app + QStringLiteral("/Resource.nyx"));
+            QVERIFY(file.resize(file.size() * 6 / 10));
+        }
+    }
     else if (!bundle.isNull())
         dir.createFile(QStringLiteral("app/Resource.nyx"), bundle);
     if (!config.isNull())
