@@ -34,3 +34,22 @@ bool isInsideRoot(const QString &rootPrefix, const QString &cleanedPath)
 {
     return cleanedPath.startsWith(rootPrefix, Qt::CaseSensitive);
 }
+
+QString entryPathRefusal(const QString &root, const QString &rootPrefix, const QString &path,
+                         QString *target)
+{
+    if (!isRelativeEntryPath(path))
+        return QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ") + path;
+    const QString cleaned = joinClean(root, path);
+    if (target)
+        *target = cleaned;
+    if (!isInsideRoot(rootPrefix, cleaned))
+        return QStringLiteral("Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ")
+               + path;
+    return QString();
+}
+
+QString damagedEntryMessage(const QString &path)
+{
+    return QStringLiteral("Dữ liệu của file bị hỏng, không giải nén được: ") + path;
+}

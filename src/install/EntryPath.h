@@ -14,3 +14,10 @@ QString rootPrefixOf(const QString &root);
 bool isRelativeEntryPath(const QString &path);
 // True when joinClean(root, rel) lies strictly inside root.
 bool isInsideRoot(const QString &rootPrefix, const QString &cleanedPath);
+
+// The installer's message for an entry path it refuses ("Bảo mật: ..." followed by the path),
+// or empty when the path may be written; target gets its cleaned destination under root.
+QString entryPathRefusal(const QString &root, const QString &rootPrefix, const QString &path,
+                         QString *target = nullptr);
+// The installer's message for an entry whose payload does not decode.
+QString damagedEntryMessage(const QString &path);

@@ -27,11 +27,6 @@
 
 namespace {
 
-QString damagedMessage(const QString &path)
-{
-    return QStringLiteral("Dữ liệu của file bị hỏng, không giải nén được: ") + path;
-}
-
 struct DecodeJob
 {
     QByteArray payload;
@@ -155,21 +150,9 @@ bool StartInstall::EntryRun::readOne(bool &streamEnded)
 
     Pending p;
     p.path = header.path;
-    if (!isRelativeEntryPath(header.path)) {
+    p.failure = entryPathRefusal(m_root, m_rootPrefix, header.path, &p.target);
+    if (!p.failure.isEmpty()) {
         p.kind = Pending::Failure;
-        p.failure =
-            QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ") + header.path;
-    } else {
-        p.target = joinClean(m_root, header.path);
-        if (!isInsideRoot(m_rootPrefix, p.target)) {
-            p.kind = Pending::Failure;
-            p.failure =
-                QStringLiteral(
-                    "Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ") +
-                header.path;
-        }
-    }
-    if (p.kind == Pending::Failure) {
         m_pending.push_back(std::move(p));
         return commitAll(); // reports the failure after the entries before it are written
     }
@@ -194,7 +177,7 @@ bool StartInstall::EntryRun::readOne(bool &streamEnded)
     p.positionAfter = m_device.pos();
     if (payload.size() != header.size) {
         p.kind = Pending::Failure;
-        p.failure = damagedMessage(header.path);
+        p.failure = damagedEntryMessage(header.path);
         m_pending.push_back(std::move(p));
         return commitAll();
     }
@@ -249,7 +232,7 @@ bool StartInstall::EntryRun::commitFront()
     case Pending::Decoded:
         p.job->done.acquire();
         if (!p.job->ok)
-            return fail(damagedMessage(p.path));
+            return fail(damagedEntryMessage(p.path));
         return commitContent(p, p.job->content, p.job->sha256);
     }
     return false;
@@ -349,7 +332,7 @@ bool StartInstall::EntryRun::commitStreamed(const Pending &p, qint64 payloadSize
         // The game file was not touched; a copy made only for this entry is not needed.
         if (fresh)
             GameFiles::removeFile(joinClean(m_root, backup));
-        return fail(damagedMessage(p.path));
+        return fail(damagedEntryMessage(p.path));
     }
     if (!file.commit())
         return fail(QStringLiteral("Khong ghi duoc day du file: ") + p.target);

@@ -55,3 +55,12 @@ QMap<QString, QByteArray> TestDir::snapshot(const QString &folder)
     }
     return files;
 }
+
+bool TestDir::permissionsBypassed()
+{
+    TestDir dir;
+    const QString path = dir.createFile(QStringLiteral("probe"), "x");
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+}

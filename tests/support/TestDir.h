@@ -22,6 +22,10 @@ public:
     // Every file under the folder as relative path -> content, for whole-tree comparisons.
     static QMap<QString, QByteArray> snapshot(const QString &folder);
 
+    // Whether this process can write through a file's permissions (root can), so a test that
+    // needs a refused write knows to use something stronger than permissions.
+    static bool permissionsBypassed();
+
 private:
     QTemporaryDir m_dir;
 };

@@ -219,16 +219,6 @@ QString workerError(const QByteArray &carrierBytes)
     return errors.isEmpty() ? QString() : errors.constFirst().constFirst().toString();
 }
 
-// Whether this process can write through a file's permissions (root can).
-bool permissionsBypassed()
-{
-    TestDir dir;
-    const QString path = dir.createFile(QStringLiteral("probe"), "x");
-    QFile::setPermissions(path, QFileDevice::ReadOwner);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Append);
-}
-
 } // namespace
 
 class MainWindowTest : public QObject
@@ -434,7 +424,7 @@ void MainWindowTest::preChecks()
 
 void MainWindowTest::readOnlyFolderRefused()
 {
-    if (permissionsBypassed())
+    if (TestDir::permissionsBypassed())
         QSKIP("permissions do not stop this user; the refusal is covered through the query");
     MainWindow::folderWritable = m_realWritable;
     MainWindow::volumeFreeBytes = m_realFree;

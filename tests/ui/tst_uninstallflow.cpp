@@ -137,16 +137,6 @@ struct Game
     QMap<QString, QByteArray> now() const { return TestDir::snapshot(folder); }
 };
 
-// Whether this process can write through a file's permissions (root can).
-bool permissionsBypassed()
-{
-    TestDir dir;
-    const QString path = dir.createFile(QStringLiteral("probe"), "x");
-    QFile::setPermissions(path, QFileDevice::ReadOwner);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Append);
-}
-
 } // namespace
 
 class MainWindowTest : public QObject
@@ -272,7 +262,7 @@ void MainWindowTest::blocked()
 
 void MainWindowTest::readOnlyFileBlocks()
 {
-    if (permissionsBypassed())
+    if (TestDir::permissionsBypassed())
         QSKIP("permissions do not stop this user; the folder rows of blocked() stand in");
     Game game;
     auto window = build(config(true));

@@ -329,12 +329,7 @@ int listCommand(const QStringList &args)
         if (header.size < 1 || device->size() - device->pos() < header.size)
             break;
         ++count;
-        QString problem;
-        if (!isRelativeEntryPath(header.path))
-            problem = QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ");
-        else if (!isInsideRoot(prefix, joinClean(QStringLiteral("/root"), header.path)))
-            problem = QStringLiteral(
-                "Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ");
+        QString problem = entryPathRefusal(QStringLiteral("/root"), prefix, header.path);
         qint64 size = 0;
         PayloadDecoder decoder(key, [&size](const char *, qsizetype n) {
             size += n;
@@ -351,9 +346,9 @@ int listCommand(const QStringList &args)
             decoder.feed(chunk.data(), n);
         }
         if (problem.isEmpty() && (!readOk || !decoder.finish()))
-            problem = QStringLiteral("Dữ liệu của file bị hỏng, không giải nén được: ");
+            problem = damagedEntryMessage(header.path);
         if (!problem.isEmpty()) {
-            cli::err(problem + header.path);
+            cli::err(problem);
             ++bad;
             continue;
         }
