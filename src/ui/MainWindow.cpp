@@ -6,6 +6,7 @@
 #include "StrokedLabel.h"
 #include "StyleSheet.h"
 #include "config/ConfigStore.h"
+#include "media/Sounds.h"
 #include "ui_MainWindow.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -129,6 +130,7 @@ MainWindow::~MainWindow()
         decoderThread->quit();
         decoderThread->wait();
     }
+    closeAllSounds();
     delete ui;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 class BgFrameDecoder;
+class QImage;
 class ButtonHovered;
 class QLabel;
 class QPropertyAnimation;
@@ -76,6 +77,20 @@ private:
     void addCustomLabels();
     void setUpImageButtons();
     void detectSteamGame();
+
+    // Motion and farewell.
+    void fadeOutAndClose();
+
+    // Music and button sounds.
+    void firstShowSetup();
+    void setupButtonSounds();
+    void playHoverSound();
+    void playClickSound();
+
+    // Animated background.
+    void startBackgroundAnimation();
+    void requestNextFrame();
+    void onFrameDecoded(const QImage &image, int frameIndex);
 
     // Game location and readiness.
     void applyGamePath(const QString &path);
