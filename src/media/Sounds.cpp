@@ -1,4 +1,4 @@
-// Music and button sounds of the window (not built yet: these do nothing).
+// Music and button sounds of the window (the music and sounds are not built yet).
 
 #include "Sounds.h"
 
@@ -8,7 +8,11 @@ void openSoundPool(int, const QString &, const QString &, int) {}
 void closeAllSounds() {}
 void fadeOutMusic(QObject *, int, int) {}
 
-void MainWindow::firstShowSetup() {}
+void MainWindow::firstShowSetup()
+{
+    if (videoEnabled)
+        startBackgroundAnimation();
+}
 void MainWindow::setupButtonSounds() {}
 void MainWindow::playHoverSound() {}
 void MainWindow::playClickSound() {}
