@@ -80,6 +80,8 @@ private:
 
     // Motion and farewell.
     void fadeOutAndClose();
+    // Set by the first close request, never reset: any later close closes at once.
+    static bool farewellStarted;
 
     // Music and button sounds.
     void firstShowSetup();

@@ -1,16 +1,54 @@
-// Window motion, fade-in and farewell (not built yet: the events keep the framework's default).
+// The window's own frame behaviour: dragging by the top band, fade-in on show, clocks paused
+// while minimised, and the farewell that erases the title, types a goodbye and fades out.
 
 #include "MainWindow.h"
 
+#include "StrokedLabel.h"
+#include "config/ConfigStore.h"
+#include "media/Sounds.h"
+#include "ui_MainWindow.h"
+
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QTimer>
 
-void MainWindow::fadeOutAndClose() { close(); }
-void MainWindow::mousePressEvent(QMouseEvent *event) { QMainWindow::mousePressEvent(event); }
-void MainWindow::mouseReleaseEvent(QMouseEvent *event) { QMainWindow::mouseReleaseEvent(event); }
-void MainWindow::mouseMoveEvent(QMouseEvent *event) { QMainWindow::mouseMoveEvent(event); }
-void MainWindow::closeEvent(QCloseEvent *event) { QMainWindow::closeEvent(event); }
+#include <memory>
+
+bool MainWindow::farewellStarted = false;
+
+namespace {
+constexpr int kFarewellTickMs = 20;
+constexpr int kFarewellPauseMs = 600;
+constexpr int kFadeOutMs = 1500;
+constexpr int kFrameIntervalMs = 24;
+} // namespace
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    // Only the y coordinate counts: the whole width above the lower edge of the title group
+    // acts as a title bar. Presses on buttons never reach the window.
+    if (event->button() == Qt::LeftButton
+        && event->position().toPoint().y() <= ui->groupBox->geometry().bottom()) {
+        dragging = true;
+        dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    }
+    QMainWindow::mousePressEvent(event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragging && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - dragOffset);
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    dragging = false;
+    QMainWindow::mouseReleaseEvent(event);
+}
+
 // Every show fades in from transparent; only the first starts music, sounds and background.
 void MainWindow::showEvent(QShowEvent *event)
 {
@@ -23,4 +61,82 @@ void MainWindow::showEvent(QShowEvent *event)
     }
     QMainWindow::showEvent(event);
 }
-void MainWindow::changeEvent(QEvent *event) { QMainWindow::changeEvent(event); }
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (isMinimized()) {
+        if (frameTimer)
+            frameTimer->stop();
+        if (directoryTimer)
+            directoryTimer->stop();
+    } else if (frameTimer) {
+        // The typing of the game path stays where minimising stopped it.
+        frameTimer->start(kFrameIntervalMs);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Any close once the farewell has begun (from the fade, or the taskbar) closes at once.
+    if (farewellStarted) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    farewellStarted = true;
+    setControlsBusy(true);
+
+    const QString goodbye = ConfigStore::instance().constantString(
+        QStringLiteral("TextSayBye"), QStringLiteral("Tạm Biệt Nhé~"));
+    if (goodbye.isEmpty() || ui->LabelTitle->isHidden()) {
+        fadeOutAndClose();
+        return;
+    }
+
+    StrokedLabel *title = ui->LabelTitle;
+    const QString titleText = title->text();
+    auto *timer = new QTimer(this);
+    // Shared between the two steps, which both run on this timer.
+    auto counter = std::make_shared<int>(int(titleText.size()));
+
+    auto typeStep = [this, timer, title, goodbye, counter]() {
+        if (*counter > goodbye.size()) {
+            timer->stop();
+            timer->deleteLater();
+            QTimer::singleShot(kFarewellPauseMs, this, &MainWindow::fadeOutAndClose);
+            return;
+        }
+        title->setText(goodbye.left(*counter));
+        ++*counter;
+    };
+    auto eraseStep = [timer, title, titleText, counter, typeStep]() {
+        if (*counter > 0) {
+            --*counter;
+            title->setText(titleText.left(*counter));
+            return;
+        }
+        timer->stop();
+        timer->disconnect();
+        title->setTextColor(ConfigStore::instance().constantColor(
+            QStringLiteral("TextSayByeColor"), QColor(220, 240, 255, 255)));
+        *counter = 0;
+        QObject::connect(timer, &QTimer::timeout, timer, typeStep);
+        timer->start(kFarewellTickMs);
+    };
+    connect(timer, &QTimer::timeout, timer, eraseStep);
+    timer->start(kFarewellTickMs);
+}
+
+// Music and window fade out together; when the window is transparent it closes for real.
+void MainWindow::fadeOutAndClose()
+{
+    fadeOutMusic(this, bgmVolume, kFadeOutMs);
+    opacityAnimation->setDuration(kFadeOutMs);
+    opacityAnimation->setStartValue(1.0);
+    opacityAnimation->setEndValue(0.0);
+    connect(opacityAnimation, &QPropertyAnimation::finished, this, &QWidget::close);
+    opacityAnimation->start();
+}
