@@ -1,7 +1,6 @@
 // The two small file formats written by hand: an icon container and a PCM wave file.
 #include "Skin.h"
 
-#include <QBuffer>
 #include <QtEndian>
 
 namespace skin {
@@ -52,23 +51,15 @@ QByteArray dibEntry(const QImage &source)
     return out;
 }
 
-QByteArray pngEntry(const QImage &image)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
-}
-
 } // namespace
 
 QByteArray icoFile(const std::vector<QImage> &images)
 {
     std::vector<QByteArray> entries;
     for (const QImage &image : images)
-        // Large sizes are stored as PNG, as the format allows since Windows Vista.
-        entries.push_back(image.width() >= 256 ? pngEntry(image) : dibEntry(image));
+        // Every size as a bitmap, the 256 one too: a PNG entry would be decoded each time the
+        // window's icon is made, on the start-up path, for a few kilobytes saved.
+        entries.push_back(dibEntry(image));
     QByteArray out;
     put16(out, 0);
     put16(out, 1);

@@ -44,8 +44,12 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
     setWindowTitle(config.constantString(QStringLiteral("WindowTitle"), QStringLiteral("Nyxor")));
-    setWindowIcon(QIcon(config.constantString(QStringLiteral("Logo"),
-                                              QStringLiteral(":/Assets/Icon/Logo.ico"))));
+    // The form has already set the default icon; decoding the same file again would only
+    // cost start-up time.
+    const QString logo =
+        config.constantString(QStringLiteral("Logo"), QStringLiteral(":/Assets/Icon/Logo.ico"));
+    if (logo != QLatin1String(":/Assets/Icon/Logo.ico"))
+        setWindowIcon(QIcon(logo));
 
     runSkinPass();
     applyProgressSkins();
