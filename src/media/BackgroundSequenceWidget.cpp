@@ -14,6 +14,10 @@ BackgroundSequenceWidget::~BackgroundSequenceWidget() = default;
 void BackgroundSequenceWidget::setFramePixmap(const QPixmap &pixmap)
 {
     m_framePixmap = pixmap;
+    // An opaque frame covers every pixel of the widget (drawn to fit or stretched), so what lies
+    // below it need not be painted first on every frame; without a frame the widget is
+    // transparent and the still background shows through.
+    setAttribute(Qt::WA_OpaquePaintEvent, !pixmap.isNull() && !pixmap.hasAlphaChannel());
     update();
 }
 

@@ -57,6 +57,7 @@ private slots:
 
     void widgetPaint_data();
     void widgetPaint();
+    void widgetOpaqueOnlyWithOpaqueFrame();
 
     void frameNames_data();
     void frameNames();
@@ -220,6 +221,32 @@ void MainWindowTest::widgetPaint()
                  QColor(expected.pixel(expected.width() - 1, expected.height() - 1)), 40));
 }
 
+void MainWindowTest::widgetOpaqueOnlyWithOpaqueFrame()
+{
+    // An opaque frame hides what lies below, which then need not be painted; a frame with
+    // transparent parts, or none, lets it show.
+    BackgroundSequenceWidget widget;
+    widget.resize(40, 20);
+    QVERIFY(!widget.testAttribute(Qt::WA_OpaquePaintEvent));
+    QImage opaque(40, 20, QImage::Format_RGB32);
+    opaque.fill(Green);
+    widget.setFramePixmap(QPixmap::fromImage(opaque));
+    QVERIFY(widget.testAttribute(Qt::WA_OpaquePaintEvent));
+
+    QImage seeThrough(40, 20, QImage::Format_ARGB32);
+    seeThrough.fill(Qt::transparent);
+    seeThrough.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    widget.setFramePixmap(QPixmap::fromImage(seeThrough));
+    QVERIFY(!widget.testAttribute(Qt::WA_OpaquePaintEvent));
+    const QImage painted = renderOwnPaint(&widget);
+    QCOMPARE(qAlpha(painted.pixel(0, 0)), 255);
+    QCOMPARE(qAlpha(painted.pixel(20, 10)), 0);
+
+    widget.setFramePixmap(QPixmap());
+    QVERIFY(!widget.testAttribute(Qt::WA_OpaquePaintEvent));
+    QVERIFY(fullyTransparent(renderOwnPaint(&widget)));
+}
+
 // ---- the frame clock ---------------------------------------------------------------------------
 
 void MainWindowTest::frameNames_data()
@@ -310,7 +337,8 @@ void MainWindowTest::clockNeverSkipsFrames()
     QList<int> asked;
     int maxOutstanding = 0;
     int outstanding = 0;
-    connect(window.get(), &MainWindow::bgDecodeRequested, this,
+    // The window is the context of both counters: answers still queued when it goes die with it.
+    connect(window.get(), &MainWindow::bgDecodeRequested, window.get(),
             [&](const QString &, int number, const QSize &) {
                 asked << number;
                 maxOutstanding = qMax(maxOutstanding, ++outstanding);
@@ -319,7 +347,7 @@ void MainWindowTest::clockNeverSkipsFrames()
     QCOMPARE(window->frameTimer->interval(), 24);
     QVERIFY(window->frameTimer->isActive());
     QVERIFY(window->decoderThread->isRunning());
-    connect(window->decoder, &BgFrameDecoder::decoded, this, [&] { --outstanding; });
+    connect(window->decoder, &BgFrameDecoder::decoded, window.get(), [&] { --outstanding; });
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 600) {
