@@ -51,7 +51,8 @@ class Djpeg
 {
 public:
     Djpeg(std::string djpeg, const std::string &timer, std::string errFile)
-        : m_djpeg(std::move(djpeg)), m_errFile(std::move(errFile))
+        : m_djpeg(std::move(djpeg))
+        , m_errFile(std::move(errFile))
     {
         for (char **e = environ; *e; ++e)
             if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0)
@@ -71,11 +72,13 @@ public:
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, m_errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, m_errFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         DjpegRun result;
         const double start = nowMs();
         pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, m_djpeg.c_str(), &actions, nullptr, argv.data(), m_envp.data());
+        const int spawned =
+            posix_spawn(&pid, m_djpeg.c_str(), &actions, nullptr, argv.data(), m_envp.data());
         int status = 0;
         if (spawned == 0)
             waitpid(pid, &status, 0);
@@ -128,8 +131,9 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     if (argc != 10) {
-        std::fprintf(stderr, "usage: bg_decode <frames.rcc> <frame folder> <count> <rounds> <djpeg> "
-                             "<djpeg_timer.so> <work> <w> <h>\n");
+        std::fprintf(stderr,
+                     "usage: bg_decode <frames.rcc> <frame folder> <count> <rounds> <djpeg> "
+                     "<djpeg_timer.so> <work> <w> <h>\n");
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[2]);
@@ -159,8 +163,9 @@ int main(int argc, char **argv)
         decoder.decode(framePath(f), f, target);
         const double ms = nowMs() - start;
         if (last.size() != target) {
-            std::fprintf(stderr, "bg_decode: %s decoded to %dx%d, not %dx%d\n", qPrintable(framePath(f)),
-                         last.width(), last.height(), target.width(), target.height());
+            std::fprintf(stderr, "bg_decode: %s decoded to %dx%d, not %dx%d\n",
+                         qPrintable(framePath(f)), last.width(), last.height(), target.width(),
+                         target.height());
             std::exit(1);
         }
         last = QImage();
@@ -181,7 +186,8 @@ int main(int argc, char **argv)
             const DjpegRun d = djpeg.run((folder + QLatin1Char('/') + name).toStdString());
             const DjpegRun t = djpeg.run(tiny);
             if (d.processMs < 0 || t.processMs < 0 || d.decodeMs < 0) {
-                std::fprintf(stderr, "bg_decode: djpeg failed on %s (or printed no time)\n", qPrintable(name));
+                std::fprintf(stderr, "bg_decode: djpeg failed on %s (or printed no time)\n",
+                             qPrintable(name));
                 return 1;
             }
             if (round == 0 && f == 1)
@@ -208,8 +214,9 @@ int main(int argc, char **argv)
     print("djpeg whole process minus start-up median", stats(netMs));
     const double ratio = stats(qtMs).median / stats(djpegDecodeMs).median;
     const double ratioNet = stats(qtMs).median / stats(netMs).median;
-    std::printf("  ratio decoder / djpeg (medians, interleaved): %.2fx against its in-process decode, "
-                "%.2fx against process minus start-up (goal <= 1.3x: %s)\n",
-                ratio, ratioNet, std::max(ratio, ratioNet) <= 1.3 ? "met" : "missed");
+    std::printf(
+        "  ratio decoder / djpeg (medians, interleaved): %.2fx against its in-process decode, "
+        "%.2fx against process minus start-up (goal <= 1.3x: %s)\n",
+        ratio, ratioNet, std::max(ratio, ratioNet) <= 1.3 ? "met" : "missed");
     return 0;
 }

@@ -22,14 +22,16 @@ constexpr int FrameIntervalMs = 24;
 
 QString frameFilePath(int number)
 {
-    return QStringLiteral(":/Assets/Image/background/frame_%1.jpg").arg(number, 3, 10, QLatin1Char('0'));
+    return QStringLiteral(":/Assets/Image/background/frame_%1.jpg")
+        .arg(number, 3, 10, QLatin1Char('0'));
 }
 
 } // namespace
 
 void MainWindow::startBackgroundAnimation()
 {
-    totalFrames = int(ConfigStore::instance().constantInt(QStringLiteral("bgVideoTotalFrames"), 105));
+    totalFrames =
+        int(ConfigStore::instance().constantInt(QStringLiteral("bgVideoTotalFrames"), 105));
     frameIndex = 1;
 
     decoderThread = new QThread(this);

@@ -67,8 +67,8 @@ void finish()
     State &s = state();
     s.finished = true;
     const qint64 cpuEndNs = threadCpuNs();
-    std::fprintf(stderr, "bg-probe seconds=%.3f frames-shown=%lld fps=%.2f repaints=%lld\n", s.seconds,
-                 static_cast<long long>(s.frames), double(s.frames) / s.seconds,
+    std::fprintf(stderr, "bg-probe seconds=%.3f frames-shown=%lld fps=%.2f repaints=%lld\n",
+                 s.seconds, static_cast<long long>(s.frames), double(s.frames) / s.seconds,
                  static_cast<long long>(s.repaints));
     printMs("convert-ms", s.convertNs);
     printMs("draw-ms", s.drawNs);

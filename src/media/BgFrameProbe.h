@@ -16,7 +16,11 @@
 // and leaves the event loop with QCoreApplication::exit(0).
 namespace BgFrameProbe {
 
-enum Stage { Convert, Draw };
+enum Stage
+{
+    Convert,
+    Draw
+};
 
 // Times its own lifetime as one step of the given stage.
 class Span

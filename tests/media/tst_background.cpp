@@ -160,7 +160,8 @@ void MainWindowTest::decoderMissingFile()
     BgFrameDecoder decoder;
     QSignalSpy spy(&decoder, &BgFrameDecoder::decoded);
     decoder.decode(QStringLiteral(":/Assets/Image/background/frame_099.jpg"), 99, FrameSize);
-    const QString notAnImage = m_dir.createFile(QStringLiteral("broken.jpg"), "not a picture at all");
+    const QString notAnImage =
+        m_dir.createFile(QStringLiteral("broken.jpg"), "not a picture at all");
     decoder.decode(notAnImage, 100, FrameSize);
     QCOMPARE(spy.size(), 2);
     QVERIFY(spy.at(0).at(0).value<QImage>().isNull());
@@ -213,10 +214,12 @@ void MainWindowTest::widgetPaint()
     // Stretched over the whole widget, every corner included, aspect ratio not kept.
     QCOMPARE(painted.size(), (QSizeF(40, 20) * ratio).toSize());
     const QImage opaque = renderOwnPaint(&widget, ratio);
-    for (const QPoint &corner : {QPoint(0, 0), QPoint(opaque.width() - 1, 0), QPoint(0, opaque.height() - 1),
-                                 QPoint(opaque.width() - 1, opaque.height() - 1)})
+    for (const QPoint &corner :
+         {QPoint(0, 0), QPoint(opaque.width() - 1, 0), QPoint(0, opaque.height() - 1),
+          QPoint(opaque.width() - 1, opaque.height() - 1)})
         QCOMPARE(qAlpha(opaque.pixel(corner)), 255);
-    const QImage expected = frame.scaled(painted.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage expected =
+        frame.scaled(painted.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QVERIFY(near(painted.pixel(painted.width() - 1, painted.height() - 1),
                  QColor(expected.pixel(expected.width() - 1, expected.height() - 1)), 40));
 }
@@ -363,7 +366,8 @@ void MainWindowTest::clockNeverSkipsFrames()
 
 void MainWindowTest::resizedWidgetDecodesAtItsSize()
 {
-    auto window = buildWindow(R"({"widgets": {"bgWidget": {"x": 100, "y": 60, "w": 800, "h": 450}}})");
+    auto window =
+        buildWindow(R"({"widgets": {"bgWidget": {"x": 100, "y": 60, "w": 800, "h": 450}}})");
     BackgroundSequenceWidget *bg = form(*window)->bgWidget;
     QCOMPARE(bg->geometry(), QRect(100, 60, 800, 450));
     QSignalSpy requests(window.get(), &MainWindow::bgDecodeRequested);
@@ -435,11 +439,15 @@ void MainWindowTest::destroyedWhileDecoding()
     // window goes: the destructor waits for it, and its answer never reaches the window.
     std::atomic<bool> started{false};
     std::atomic<bool> done{false};
-    QMetaObject::invokeMethod(decoder, [&, d = decoder.data()] {
-        started = true;
-        d->decode(QStringLiteral(":/Assets/Image/background/frame_002.jpg"), 2, QSize(4800, 2700));
-        done = true;
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        decoder,
+        [&, d = decoder.data()] {
+            started = true;
+            d->decode(QStringLiteral(":/Assets/Image/background/frame_002.jpg"), 2,
+                      QSize(4800, 2700));
+            done = true;
+        },
+        Qt::QueuedConnection);
     QTRY_VERIFY(started);
     window.reset();
     QVERIFY(done);

@@ -24,9 +24,10 @@ inline bool registerFrameBundle(const TestDir &dir, const QList<QColor> &colours
         if (!frame.save(frames + name, "jpeg", 95))
             return false;
     }
-    const int rc = QProcess::execute(QString::fromLocal8Bit(qgetenv("NYXPACK")),
-                                     {QStringLiteral("assets"), dir.filePath(QStringLiteral("skin")),
-                                      dir.filePath(QStringLiteral("Resource.nyx"))});
+    const int rc =
+        QProcess::execute(QString::fromLocal8Bit(qgetenv("NYXPACK")),
+                          {QStringLiteral("assets"), dir.filePath(QStringLiteral("skin")),
+                           dir.filePath(QStringLiteral("Resource.nyx"))});
     return rc == 0 && loadAssetBundle(dir.path());
 }
 
@@ -53,6 +54,7 @@ inline bool fullyTransparent(const QImage &image)
 // JPEG keeps a solid colour to within a few steps per channel.
 inline bool near(QRgb pixel, const QColor &colour, int tolerance = 12)
 {
-    return qAbs(qRed(pixel) - colour.red()) <= tolerance && qAbs(qGreen(pixel) - colour.green()) <= tolerance
-           && qAbs(qBlue(pixel) - colour.blue()) <= tolerance && qAlpha(pixel) == 255;
+    return qAbs(qRed(pixel) - colour.red()) <= tolerance &&
+           qAbs(qGreen(pixel) - colour.green()) <= tolerance &&
+           qAbs(qBlue(pixel) - colour.blue()) <= tolerance && qAlpha(pixel) == 255;
 }
