@@ -1,23 +1,24 @@
 #pragma once
 
-#include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
-// Draws the current frame of the animated background, scaled to the widget. Frames arrive
-// from the decoder; until the first one, the widget draws nothing and the static background
-// below it shows through.
+// Draws the current frame of the animated background. Frames arrive from the decoder already at
+// the widget's device-pixel size, so the usual paint is a plain copy; until the first one the
+// widget draws nothing and the still background below it shows through.
 class BackgroundSequenceWidget : public QWidget
 {
-    Q_OBJECT
-
 public:
     explicit BackgroundSequenceWidget(QWidget *parent = nullptr);
-    void setFrame(const QImage &frame);
-    const QImage &frame() const { return m_frame; }
+    ~BackgroundSequenceWidget() override;
+
+    // Stores the frame and schedules a repaint.
+    void setFramePixmap(const QPixmap &pixmap);
+    const QPixmap &framePixmap() const { return m_framePixmap; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QImage m_frame;
+    QPixmap m_framePixmap;
 };
