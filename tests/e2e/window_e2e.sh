@@ -469,10 +469,28 @@ open_main_window() {
 }
 
 # ---------------------------------------------------------------------------------------------
+# Fails unless two grabs of the window's area $2 ("WxH+X+Y" in window coordinates), $3 seconds
+# apart, differ: the animated background is moving.
+check_animates() {
+    local id="$1" area="$2" pause="$3" w h x y a b changed
+    window_geometry "$id"
+    IFS='x+' read -r w h x y <<<"$area"
+    a="$work/logs/anim-a.png" b="$work/logs/anim-b.png"
+    import -window root -crop "${w}x${h}+$((win_x + x))+$((win_y + y))" "$a" >/dev/null 2>&1
+    sleep "$pause"
+    import -window root -crop "${w}x${h}+$((win_x + x))+$((win_y + y))" "$b" >/dev/null 2>&1
+    changed="$(compare -metric AE "$a" "$b" null: 2>&1 || true)"
+    changed="${changed%% *}"
+    log "background: $changed pixels changed in ${pause}s"
+    [[ "$changed" =~ ^[0-9.e+]+$ ]] && awk -v c="$changed" 'BEGIN { exit !(c > 1000) }' \
+        || fail "the background did not animate ($changed pixels changed in ${pause}s)"
+}
+
 # First run: install
 start_nyxor install
 open_main_window
 shot "install-window"
+check_animates "$main_id" "400x200+300+250" 0.5
 
 click_for_window "$main_id" InstallButton "Hoàn tất!" "completion box"
 done_id="$found_id"
@@ -556,7 +574,13 @@ sleep 0.5
 shot "uninstall-after"
 
 click_widget "$main_id" CloseButton
+# The farewell: the title is erased, the goodbye typed, then music and window fade out.
+close_clicked=$SECONDS
+sleep 0.5
+check_alive "the farewell"
+shot "farewell"
 wait_exit "clicking the close button"
+((SECONDS - close_clicked >= 2)) || fail "the window closed without its farewell fade"
 
 # The game folder is its pristine self: the same files byte for byte, nothing added, and any
 # folder left behind is empty (one that held only a folder may stay).
