@@ -110,6 +110,7 @@ bool Replacement::commit()
         return false;
     }
     m_tempPath.clear();
+    NYX_FAULT_POINT("renamed");
     return true;
 }
 
