@@ -102,7 +102,7 @@ bool Replacement::commit()
         return false;
     }
     // The new file keeps the access rights of the one it replaces.
-    const QFileInfo existing(m_target);
+    const QFileInfo existing(m_permissionsFrom.isEmpty() ? m_target : m_permissionsFrom);
     if (existing.exists() && !existing.isDir())
         QFile::setPermissions(m_tempPath, existing.permissions());
     if (!moveInto(m_target)) {
@@ -144,6 +144,7 @@ CopyResult copyAtomically(const QString &from, const QString &to, const QString 
     if (!source.open(QIODevice::ReadOnly))
         return CopyResult::SourceUnreadable;
     Replacement target(to, tempFolder);
+    target.keepPermissionsOf(from);
     if (!target.open())
         return CopyResult::TargetUnwritable;
     QByteArray chunk(1 << 20, Qt::Uninitialized);

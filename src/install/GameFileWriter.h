@@ -40,6 +40,8 @@ public:
     void cancel();
 
     const QString &target() const { return m_target; }
+    // The new file takes the access rights of path instead of those of the file it replaces.
+    void keepPermissionsOf(const QString &path) { m_permissionsFrom = path; }
 
 private:
     bool moveInto(const QString &from);
@@ -47,6 +49,7 @@ private:
     QString m_target;
     QString m_tempFolder;
     QString m_tempPath;
+    QString m_permissionsFrom;
     std::unique_ptr<QFile> m_temp;
     bool m_writeFailed = false;
     bool m_sealed = false;
@@ -59,7 +62,8 @@ enum class CopyResult
     TargetUnwritable,
     ReplaceFailed
 };
-// Copies from over to atomically (temporary file, synced, then rename).
+// Copies from over to atomically (temporary file, synced, then rename), with from's access
+// rights, as a link would have them.
 CopyResult copyAtomically(const QString &from, const QString &to,
                           const QString &tempFolder = QString());
 

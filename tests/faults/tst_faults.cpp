@@ -190,6 +190,10 @@ void TestFaults::initTestCase()
     m_work.createFile(u"pristine/data/untouched.dat"_s, "not in any package");
     for (auto it = m_originals.constBegin(); it != m_originals.constEnd(); ++it)
         m_work.createFile(u"pristine/"_s + it.key(), it.value());
+    // A replaced file with unusual rights must get them back too.
+    QFile::setPermissions(m_pristine + u"/data/b.txt"_s,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
     m_pristineTree = TestDir::snapshot(m_pristine);
 
     const QByteArray key = PackageFormat::packageKey(u"Game.exe"_s, u"1.0"_s);
@@ -298,9 +302,14 @@ void TestFaults::addKillRows(const QString &traceLinks, const QString &traceCopi
 void TestFaults::expectPristine(const QString &game) const
 {
     const Tree now = TestDir::snapshot(game);
-    if (now == m_pristineTree)
-        return;
     QStringList differences;
+    for (auto it = m_pristineTree.constBegin(); it != m_pristineTree.constEnd(); ++it) {
+        if (QFile::permissions(m_pristine + u'/' + it.key()) !=
+            QFile::permissions(game + u'/' + it.key()))
+            differences.append(u"rights of "_s + it.key());
+    }
+    if (now == m_pristineTree && differences.isEmpty())
+        return;
     for (auto it = m_pristineTree.constBegin(); it != m_pristineTree.constEnd(); ++it) {
         if (!now.contains(it.key()))
             differences.append(u"missing "_s + it.key());
@@ -407,7 +416,8 @@ void TestFaults::fullDisk()
     const QString volume = m_work.createDir(u"volume"_s);
     bool mounted = false;
 #ifdef Q_OS_LINUX
-    if (geteuid() == 0) {
+    // NYXOR_FAULTS_NO_MOUNT=1 takes the injected failure even where mounting works.
+    if (geteuid() == 0 && qgetenv("NYXOR_FAULTS_NO_MOUNT") != "1") {
         const Result mount = runTool(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=8m"_s,
                                                   u"tmpfs"_s, volume});
         mounted = mount.exitCode == 0;
