@@ -347,8 +347,8 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
         return true;
     }
     // The same file under another spelling, or listed twice: its copy is already the game's.
-    const auto owner =
-        m_backupOwners.constFind(joinClean(m_root, backupRelativeDir() + QLatin1Char('/') + p.path));
+    const auto owner = m_backupOwners.constFind(
+        joinClean(m_root, backupRelativeDir() + QLatin1Char('/') + p.path));
     if (owner != m_backupOwners.constEnd()) {
         backup = *owner;
         overwritten = true;

@@ -25,8 +25,8 @@ const QLatin1String kOverwritten("overwritten");
 
 quint32 crcOf(const QByteArray &bytes)
 {
-    return quint32(crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()),
-                         uInt(bytes.size())));
+    return quint32(
+        crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
 }
 
 bool isLowerHex(const QString &text, qsizetype length)
@@ -320,8 +320,8 @@ bool foldInstallJournal(const QString &gameFolder)
     if (!records.isEmpty() || !manifest.exists) {
         // Even an empty list is written: the interrupted run may have left backups and
         // temporaries in the patch folder, and uninstall then removes them.
-        const QJsonArray files = InstallJournal::fold(
-            gameFolder, manifestEntriesByPath(manifest.files), records);
+        const QJsonArray files =
+            InstallJournal::fold(gameFolder, manifestEntriesByPath(manifest.files), records);
         if (!writeManifestFile(gameFolder, files))
             return false;
     }

@@ -10,9 +10,9 @@
 
 bool replaceFile(const QString &from, const QString &to, bool *crossVolume)
 {
-    const bool ok = MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()),
-                                reinterpret_cast<const wchar_t *>(to.utf16()),
-                                MOVEFILE_REPLACE_EXISTING) != 0;
+    const bool ok =
+        MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()),
+                    reinterpret_cast<const wchar_t *>(to.utf16()), MOVEFILE_REPLACE_EXISTING) != 0;
     if (crossVolume)
         *crossVolume = !ok && GetLastError() == ERROR_NOT_SAME_DEVICE;
     return ok;

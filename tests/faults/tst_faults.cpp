@@ -193,7 +193,8 @@ void TestFaults::initTestCase()
     // A replaced file with unusual rights must get them back too.
     QFile::setPermissions(m_pristine + u"/data/b.txt"_s,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+                              QFileDevice::ReadUser | QFileDevice::WriteUser |
+                              QFileDevice::ExeUser);
     m_pristineTree = TestDir::snapshot(m_pristine);
 
     const QByteArray key = PackageFormat::packageKey(u"Game.exe"_s, u"1.0"_s);
@@ -260,9 +261,10 @@ QString TestFaults::freshGame() const
 Result TestFaults::install(const QString &binary, const QString &carrier, const QString &game,
                            const QMap<QString, QString> &env) const
 {
-    return runTool(binary, {u"install"_s, carrier, u"--game-exe"_s, game + u"/Game.exe"_s,
-                            u"--config"_s, m_config},
-                   env);
+    return runTool(
+        binary,
+        {u"install"_s, carrier, u"--game-exe"_s, game + u"/Game.exe"_s, u"--config"_s, m_config},
+        env);
 }
 
 Result TestFaults::uninstall(const QString &binary, const QString &game,
@@ -418,8 +420,8 @@ void TestFaults::fullDisk()
 #ifdef Q_OS_LINUX
     // NYXOR_FAULTS_NO_MOUNT=1 takes the injected failure even where mounting works.
     if (geteuid() == 0 && qgetenv("NYXOR_FAULTS_NO_MOUNT") != "1") {
-        const Result mount = runTool(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=8m"_s,
-                                                  u"tmpfs"_s, volume});
+        const Result mount =
+            runTool(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=8m"_s, u"tmpfs"_s, volume});
         mounted = mount.exitCode == 0;
     }
 #endif

@@ -359,15 +359,16 @@ void TestInstallEntries::journalGoesWithTheRun()
              QStringList{QStringLiteral("nyxor_install.json")});
 
     PackageFixture broken(testKey());
-    broken.add(QStringLiteral("new/b.txt"), "b").addRaw(QStringLiteral("new/c.txt"), "20",
-                                                         randomBytes(20, 5));
+    broken.add(QStringLiteral("new/b.txt"), "b")
+        .addRaw(QStringLiteral("new/c.txt"), "20", randomBytes(20, 5));
     QVERIFY(!game.install(broken).finished);
     QCOMPARE(QDir(game.root + QStringLiteral("/Nyxor")).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("nyxor_install.json")});
     QCOMPARE(game.entry(QStringLiteral("new/b.txt")).value(QLatin1String("action")).toString(),
              QStringLiteral("added"));
-    QCOMPARE(game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("backup")).toString(),
-             QStringLiteral("Nyxor/bak/data/script.txt"));
+    QCOMPARE(
+        game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("backup")).toString(),
+        QStringLiteral("Nyxor/bak/data/script.txt"));
 
     // A run with nothing to record leaves no patch folder at all.
     Game other;

@@ -73,8 +73,8 @@ QStringList describe(const QJsonArray &files, const QMap<QString, QByteArray> &c
             if (sha(it.value()) == o.value(u"sha256"_s).toString())
                 which = it.key();
         }
-        out.append(o.value(u"action"_s).toString() + u' ' + o.value(u"path"_s).toString() +
-                   u' ' + which);
+        out.append(o.value(u"action"_s).toString() + u' ' + o.value(u"path"_s).toString() + u' ' +
+                   which);
     }
     return out;
 }
@@ -120,7 +120,8 @@ void TestJournal::roundTrip()
         QCOMPARE(back.at(i).backup, records.at(i).backup);
         QCOMPARE(back.at(i).sha256, records.at(i).sha256);
         QCOMPARE(back.at(i).size, records.at(i).size);
-        QCOMPARE(back.at(i).toEntry().contains(u"backup"_s), records.at(i).action == u"overwritten"_s);
+        QCOMPARE(back.at(i).toEntry().contains(u"backup"_s),
+                 records.at(i).action == u"overwritten"_s);
     }
     // The line's CRC is the standard CRC-32 of its JSON.
     QCOMPARE(crcLine(QJsonDocument(records.at(0).toEntry()).toJson(QJsonDocument::Compact)),
@@ -136,20 +137,23 @@ void TestJournal::damagedLinesAreSkipped_data()
     const QString h = sha("m");
     QTest::newRow("good line") << good << 0;
     QTest::newRow("NUL bytes of a lost write") << QByteArray(64, '\0') + '\n' << 1;
-    QTest::newRow("NUL bytes inside a line") << QByteArray(good).replace(20, 4, QByteArray(4, '\0')) << 1;
+    QTest::newRow("NUL bytes inside a line")
+        << QByteArray(good).replace(20, 4, QByteArray(4, '\0')) << 1;
     QTest::newRow("one changed byte") << QByteArray(good).replace(good.indexOf("mid"), 1, "n") << 1;
     QTest::newRow("CRC not hex") << u"zzzzzzzz "_s.toLatin1() + good.mid(9) << 1;
     QTest::newRow("no blank after CRC") << good.left(8) + good.mid(9) << 1;
     QTest::newRow("upper-case sha") << crcLine(R"({"action":"added","path":"x","sha256":")" +
                                                h.toUpper().toLatin1() + R"(","size":1})")
                                     << 1;
-    QTest::newRow("short sha") << crcLine(R"({"action":"added","path":"x","sha256":"abc","size":1})") << 1;
-    QTest::newRow("negative size") << crcLine(R"({"action":"added","path":"x","sha256":")" +
-                                              h.toLatin1() + R"(","size":-1})")
-                                   << 1;
-    QTest::newRow("fractional size") << crcLine(R"({"action":"added","path":"x","sha256":")" +
-                                                h.toLatin1() + R"(","size":1.5})")
-                                     << 1;
+    QTest::newRow("short sha") << crcLine(
+                                      R"({"action":"added","path":"x","sha256":"abc","size":1})")
+                               << 1;
+    QTest::newRow("negative size")
+        << crcLine(R"({"action":"added","path":"x","sha256":")" + h.toLatin1() + R"(","size":-1})")
+        << 1;
+    QTest::newRow("fractional size")
+        << crcLine(R"({"action":"added","path":"x","sha256":")" + h.toLatin1() + R"(","size":1.5})")
+        << 1;
     QTest::newRow("overwritten without backup")
         << crcLine(R"({"action":"overwritten","path":"x","sha256":")" + h.toLatin1() +
                    R"(","size":1})")
@@ -158,9 +162,9 @@ void TestJournal::damagedLinesAreSkipped_data()
         << crcLine(R"({"action":"added","backup":"b","path":"x","sha256":")" + h.toLatin1() +
                    R"(","size":1})")
         << 1;
-    QTest::newRow("unknown action") << crcLine(R"({"action":"moved","path":"x","sha256":")" +
-                                               h.toLatin1() + R"(","size":1})")
-                                    << 1;
+    QTest::newRow("unknown action")
+        << crcLine(R"({"action":"moved","path":"x","sha256":")" + h.toLatin1() + R"(","size":1})")
+        << 1;
     QTest::newRow("empty path") << crcLine(R"({"action":"added","path":"","sha256":")" +
                                            h.toLatin1() + R"(","size":1})")
                                 << 1;
@@ -205,9 +209,9 @@ void TestJournal::foldStates_data()
     // Each row: what the manifest listed before the run, what the run journalled, what is on
     // disk at the kill, and what the fold must list. Contents are named: "orig" is the game's
     // file, "v1" an earlier install's, "new"/"new2" this run's.
-    QTest::addColumn<QStringList>("before");  // "action path content" of the earlier manifest
-    QTest::addColumn<QStringList>("lines");   // "action path content" journalled
-    QTest::addColumn<QStringList>("disk");    // "path content" ("-" = absent); "bak:path content"
+    QTest::addColumn<QStringList>("before"); // "action path content" of the earlier manifest
+    QTest::addColumn<QStringList>("lines");  // "action path content" journalled
+    QTest::addColumn<QStringList>("disk");   // "path content" ("-" = absent); "bak:path content"
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("added, renamed") << QStringList{} << QStringList{u"added f new"_s}
@@ -231,8 +235,8 @@ void TestJournal::foldStates_data()
         << QStringList{u"overwritten f v1"_s} << QStringList{u"overwritten f new"_s}
         << QStringList{u"f new"_s, u"bak:f orig"_s} << QStringList{u"overwritten f new"_s};
     QTest::newRow("second install of an added file, not renamed")
-        << QStringList{u"added f v1"_s} << QStringList{u"added f new"_s}
-        << QStringList{u"f v1"_s} << QStringList{u"added f v1"_s};
+        << QStringList{u"added f v1"_s} << QStringList{u"added f new"_s} << QStringList{u"f v1"_s}
+        << QStringList{u"added f v1"_s};
     QTest::newRow("listed twice, second not renamed")
         << QStringList{} << QStringList{u"added f new"_s, u"overwritten f new2"_s}
         << QStringList{u"f new"_s, u"bak:f new"_s} << QStringList{u"added f new"_s};
@@ -251,8 +255,7 @@ void TestJournal::foldStates_data()
         << QStringList{} << QStringList{u"overwritten f new"_s}
         << QStringList{u"f edited"_s, u"bak:f orig"_s} << QStringList{u"overwritten f new"_s};
     QTest::newRow("outside the game folder: ignored")
-        << QStringList{} << QStringList{u"added ../out new"_s} << QStringList{}
-        << QStringList{};
+        << QStringList{} << QStringList{u"added ../out new"_s} << QStringList{} << QStringList{};
 }
 
 void TestJournal::foldStates()
@@ -270,9 +273,8 @@ void TestJournal::foldStates()
     const QString root = dir.createDir(u"game"_s);
     for (const QString &item : disk) {
         const QStringList parts = item.split(u' ');
-        const QString rel = parts.at(0).startsWith(u"bak:"_s)
-                                ? u"Nyxor/bak/"_s + parts.at(0).mid(4)
-                                : parts.at(0);
+        const QString rel =
+            parts.at(0).startsWith(u"bak:"_s) ? u"Nyxor/bak/"_s + parts.at(0).mid(4) : parts.at(0);
         if (parts.at(1) != u"-"_s)
             dir.createFile(u"game/"_s + rel, contents.value(parts.at(1)));
     }

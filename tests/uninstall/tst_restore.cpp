@@ -1,8 +1,8 @@
 #include "uninstall/Restore.h"
 
 #include "PackageFixture.h"
-#include "install/Journal.h"
 #include "TestDir.h"
+#include "install/Journal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
