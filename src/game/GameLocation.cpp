@@ -2,6 +2,7 @@
 // and the shortcut work on, and the buttons follow whether it is usable.
 
 #include "config/ConfigStore.h"
+#include "install/Journal.h"
 #include "ui/ButtonHovered.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 void MainWindow::on_SelectDirButton_clicked()
@@ -100,7 +102,9 @@ void MainWindow::refreshUninstallButton()
 {
     if (!ui->UninstallButton)
         return;
-    const QString manifest = installManifestPath(gameFolder);
-    ui->UninstallButton->setEnabled(backupEnabled && !manifest.isEmpty()
-                                    && QFileInfo::exists(manifest));
+    // A journal found here is what a killed install left; folding it makes that install
+    // uninstallable. Never while this window's own install is writing it.
+    if (!installThread || !installThread->isRunning())
+        foldInstallJournal(gameFolder);
+    ui->UninstallButton->setEnabled(backupEnabled && hasInstallRecord(gameFolder));
 }

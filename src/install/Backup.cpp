@@ -2,6 +2,9 @@
 #include "GameFileWriter.h"
 #include "Manifest.h"
 #include "StartInstall.h"
+#include "platform/FileReplace.h"
+
+#include <QFileInfo>
 
 bool StartInstall::backupOriginal(const QString &root, const QString &path, QString *recorded)
 {
@@ -13,6 +16,9 @@ bool StartInstall::backupOriginal(const QString &root, const QString &path, QStr
     if (GameFiles::preserveAtomically(joinClean(root, path), destination) !=
         GameFiles::CopyResult::Ok)
         return false;
+    // The copy's name must be on the disk before a journal line names it, whatever order the
+    // file system would write its changes in.
+    syncFolder(QFileInfo(destination).absolutePath());
     if (recorded)
         *recorded = relative;
     return true;

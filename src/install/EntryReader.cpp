@@ -1,13 +1,21 @@
 // The entry reader: decodes package records and writes them into the game folder.
 //
 // Small payloads are decoded (RC4, inflate, SHA-256) on a pool of threads while the install
-// thread reads ahead; every change to the game folder (folders, backups, files, the manifest
-// records and progress) still happens on the install thread, strictly in stream order. Large
-// payloads are streamed through in bounded chunks, so memory stays small whatever their size.
+// thread reads ahead, and each lands in a temporary file that the pool syncs to the disk; every
+// change to the game folder (folders, backups, journal lines, renames, the manifest records and
+// progress) still happens on the install thread, strictly in stream order. Large payloads are
+// streamed through in bounded chunks, so memory stays small whatever their size.
+//
+// With backups on, each recorded file goes: content synced in a temporary of the patch folder,
+// backup of the game's file (link or synced copy, renamed into place), journal line appended
+// and synced, rename over the target. A kill between any two of these leaves a state that the
+// journal's fold turns into a manifest that undoes exactly what happened.
 
 #include "EntryLimits.h"
 #include "EntryPath.h"
+#include "FaultPoint.h"
 #include "GameFileWriter.h"
+#include "Journal.h"
 #include "Manifest.h"
 #include "PackageFormat.h"
 #include "PayloadCodec.h"
@@ -15,7 +23,9 @@
 #include "StartInstall.h"
 #include "config/ConfigStore.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 #include <QSemaphore>
 #include <QThread>
@@ -29,12 +39,46 @@ namespace {
 
 struct DecodeJob
 {
+    enum Result
+    {
+        Damaged,
+        OpenFailed,
+        WriteFailed,
+        Ready
+    };
     QByteArray payload;
-    QByteArray content;
+    QString target;
+    QString tempFolder;
+    Result result = Damaged;
+    std::unique_ptr<GameFiles::Replacement> file; // sealed, when Ready
     QString sha256;
-    bool ok = false;
+    qint64 size = 0;
     QSemaphore done;
 };
+
+void runDecodeJob(DecodeJob &job, const QByteArray &key)
+{
+    QByteArray content;
+    const bool decoded = decodePayload(std::move(job.payload), key, content);
+    job.payload = QByteArray();
+    if (!decoded)
+        return;
+    job.sha256 = QString::fromLatin1(Sha256::hash(content).toHex());
+    job.size = content.size();
+    auto file = std::make_unique<GameFiles::Replacement>(job.target, job.tempFolder);
+    if (!file->open()) {
+        job.result = DecodeJob::OpenFailed;
+        return;
+    }
+    // Synced here, in parallel; the rename waits for the install thread's turn.
+    if (!file->write(content) || !file->seal()) {
+        job.result = DecodeJob::WriteFailed;
+        return;
+    }
+    NYX_FAULT_POINT("content-sealed");
+    job.file = std::move(file);
+    job.result = DecodeJob::Ready;
+}
 
 struct Pending
 {
@@ -80,8 +124,10 @@ private:
     bool readOne(bool &streamEnded);
     bool commitFront();
     bool commitAll();
-    bool commitContent(const Pending &p, const QByteArray &content, const QString &sha256);
+    bool commitPrepared(const Pending &p, GameFiles::Replacement &file, const QString &sha256,
+                        qint64 size);
     bool commitStreamed(const Pending &p, qint64 payloadSize, const Source &source);
+    bool startRecord();
     bool prepareBackup(const Pending &p, QString &backup, bool &overwritten, bool &fresh);
     void record(const Pending &p, bool overwritten, const QString &backup, const QString &sha256,
                 qint64 size);
@@ -101,7 +147,13 @@ private:
     QByteArray m_key;
     bool m_recordSwitch = false;
     QMap<QString, QJsonObject> m_previous;
+    // Backup files on disk that an entry already names, with the name it gives them: such a
+    // copy is the game's own file and is never replaced by a copy of a patched one.
+    QHash<QString, QString> m_backupOwners;
     int m_recordedThisRun = 0;
+    QString m_tempFolder;
+    InstallJournal::Writer m_journal;
+    bool m_journalOpen = false;
 
     QThreadPool m_pool;
     int m_maxPending = 2;
@@ -121,8 +173,9 @@ bool StartInstall::EntryRun::run()
     m_key = PackageFormat::packageKeyFromConfig();
     m_recordSwitch = ConfigStore::instance().generalBool(QStringLiteral("EnableBackup"), false);
     m_rootPrefix = rootPrefixOf(QFileInfo(m_root).absoluteFilePath());
-    if (m_recordSwitch)
-        m_previous = readManifestEntries(joinClean(m_root, manifestRelativePath()));
+    m_tempFolder = QFileInfo(m_root).absoluteFilePath();
+    if (!startRecord())
+        return false;
 
     while (!m_device.atEnd()) {
         if (QThread::currentThread()->isInterruptionRequested()) {
@@ -138,6 +191,31 @@ bool StartInstall::EntryRun::run()
     if (!commitAll())
         return false;
     return finish();
+}
+
+bool StartInstall::EntryRun::startRecord()
+{
+    // A journal that an interrupted run left is folded first, so that its backups are kept.
+    const QString manifest = joinClean(m_root, manifestRelativePath());
+    const bool folded = foldInstallJournal(m_root);
+    if (!m_recordSwitch)
+        return true;
+    if (!folded)
+        return fail(QStringLiteral("Không thể ghi file tại: ") + manifest);
+    m_previous = readManifestEntries(manifest);
+    for (const QJsonObject &entry : std::as_const(m_previous)) {
+        const QString backup = entry.value(QLatin1String("backup")).toString();
+        if (!backup.isEmpty())
+            m_backupOwners.insert(joinClean(m_root, backup), backup);
+    }
+    const QString work = patchWorkFolder(m_root);
+    if (!work.isEmpty() && QDir().mkpath(work))
+        m_tempFolder = work;
+    const QString journal = InstallJournal::pathFor(manifest);
+    if (!m_journal.open(journal))
+        return fail(QStringLiteral("Không thể ghi file tại: ") + journal);
+    m_journalOpen = true;
+    return true;
 }
 
 bool StartInstall::EntryRun::readOne(bool &streamEnded)
@@ -191,13 +269,12 @@ bool StartInstall::EntryRun::readOne(bool &streamEnded)
         p.heldBytes = payload.size() + qint64(announced);
         auto job = std::make_shared<DecodeJob>();
         job->payload = std::move(payload);
+        job->target = p.target;
+        job->tempFolder = m_tempFolder;
         p.job = job;
         const QByteArray key = m_key;
         m_pool.start([job, key] {
-            job->ok = decodePayload(std::move(job->payload), key, job->content);
-            job->payload = QByteArray();
-            if (job->ok)
-                job->sha256 = QString::fromLatin1(Sha256::hash(job->content).toHex());
+            runDecodeJob(*job, key);
             job->done.release();
         });
     }
@@ -231,9 +308,16 @@ bool StartInstall::EntryRun::commitFront()
     }
     case Pending::Decoded:
         p.job->done.acquire();
-        if (!p.job->ok)
+        switch (p.job->result) {
+        case DecodeJob::Damaged:
             return fail(damagedEntryMessage(p.path));
-        return commitContent(p, p.job->content, p.job->sha256);
+        case DecodeJob::OpenFailed:
+            return fail(QStringLiteral("Không thể ghi file tại: ") + p.target);
+        case DecodeJob::WriteFailed:
+            return fail(QStringLiteral("Khong ghi duoc day du file: ") + p.target);
+        case DecodeJob::Ready:
+            return commitPrepared(p, *p.job->file, p.job->sha256, p.job->size);
+        }
     }
     return false;
 }
@@ -262,29 +346,51 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
         overwritten = !backup.isEmpty();
         return true;
     }
+    // The same file under another spelling, or listed twice: its copy is already the game's.
+    const auto owner = m_backupOwners.constFind(
+        joinClean(m_root, backupRelativeDir() + QLatin1Char('/') + p.path));
+    if (owner != m_backupOwners.constEnd()) {
+        backup = *owner;
+        overwritten = true;
+        return true;
+    }
     if (!m_owner.backupOriginal(m_root, p.path, &backup))
         return fail(QStringLiteral("Không sao lưu được bản gốc của file: ") + p.path);
+    NYX_FAULT_POINT("backup-made");
     overwritten = true;
     fresh = true;
     return true;
 }
 
-bool StartInstall::EntryRun::commitContent(const Pending &p, const QByteArray &content,
-                                           const QString &sha256)
+bool StartInstall::EntryRun::commitPrepared(const Pending &p, GameFiles::Replacement &file,
+                                            const QString &sha256, qint64 size)
 {
-    if (!GameFiles::makeParentFolder(p.target))
-        return fail(QStringLiteral("Không tạo được thư mục cài đặt: ") + p.target);
     QString backup;
     bool overwritten = false;
     bool fresh = false;
     if (!prepareBackup(p, backup, overwritten, fresh))
         return false;
-    GameFiles::Replacement file(p.target);
-    if (!file.open())
-        return fail(QStringLiteral("Không thể ghi file tại: ") + p.target);
-    if (!file.write(content) || !file.commit())
+    if (p.recorded) {
+        InstallJournal::Record line;
+        line.path = p.path;
+        line.action = overwritten ? QStringLiteral("overwritten") : QStringLiteral("added");
+        line.backup = overwritten ? backup : QString();
+        line.sha256 = sha256;
+        line.size = size;
+        if (!m_journal.append(line)) {
+            // No line names the copy made for this entry, and the game file is untouched.
+            if (fresh)
+                GameFiles::removeFile(joinClean(m_root, backup));
+            return fail(QStringLiteral("Không thể ghi file tại: ") + m_journal.path());
+        }
+        NYX_FAULT_POINT("journal-appended");
+    }
+    if (!GameFiles::makeParentFolder(p.target))
+        return fail(QStringLiteral("Không tạo được thư mục cài đặt: ") + p.target);
+    if (!file.commit())
         return fail(QStringLiteral("Khong ghi duoc day du file: ") + p.target);
-    record(p, overwritten, backup, sha256, content.size());
+    NYX_FAULT_POINT("content-renamed");
+    record(p, overwritten, backup, sha256, size);
     progressAfter(p.positionAfter);
     return true;
 }
@@ -292,14 +398,7 @@ bool StartInstall::EntryRun::commitContent(const Pending &p, const QByteArray &c
 bool StartInstall::EntryRun::commitStreamed(const Pending &p, qint64 payloadSize,
                                             const Source &source)
 {
-    if (!GameFiles::makeParentFolder(p.target))
-        return fail(QStringLiteral("Không tạo được thư mục cài đặt: ") + p.target);
-    QString backup;
-    bool overwritten = false;
-    bool fresh = false;
-    if (!prepareBackup(p, backup, overwritten, fresh))
-        return false;
-    GameFiles::Replacement file(p.target);
+    GameFiles::Replacement file(p.target, m_tempFolder);
     if (!file.open())
         return fail(QStringLiteral("Không thể ghi file tại: ") + p.target);
 
@@ -329,16 +428,12 @@ bool StartInstall::EntryRun::commitStreamed(const Pending &p, qint64 payloadSize
     }
     if (readFailed || !decoder.finish()) {
         file.cancel();
-        // The game file was not touched; a copy made only for this entry is not needed.
-        if (fresh)
-            GameFiles::removeFile(joinClean(m_root, backup));
         return fail(damagedEntryMessage(p.path));
     }
-    if (!file.commit())
+    if (!file.seal())
         return fail(QStringLiteral("Khong ghi duoc day du file: ") + p.target);
-    record(p, overwritten, backup, QString::fromLatin1(sha.result().toHex()), written);
-    progressAfter(p.positionAfter);
-    return true;
+    NYX_FAULT_POINT("content-sealed");
+    return commitPrepared(p, file, QString::fromLatin1(sha.result().toHex()), written);
 }
 
 void StartInstall::EntryRun::record(const Pending &p, bool overwritten, const QString &backup,
@@ -356,6 +451,8 @@ void StartInstall::EntryRun::record(const Pending &p, bool overwritten, const QS
         entry.insert(QLatin1String("backup"), backup);
     m_owner.entries.append(entry);
     m_previous.remove(p.path);
+    if (overwritten)
+        m_backupOwners.insert(joinClean(m_root, backup), backup);
     ++m_recordedThisRun;
 }
 
@@ -385,9 +482,13 @@ bool StartInstall::EntryRun::finish()
 bool StartInstall::EntryRun::fail(const QString &message)
 {
     discardPending();
-    // What this run already changed stays uninstallable, and a retry keeps the first backups.
-    if (m_recordSwitch && m_recordedThisRun > 0) {
-        carryOver();
+    // What this run already changed stays uninstallable, and a retry keeps the first backups;
+    // the journal goes once the manifest says the same.
+    if (m_journalOpen) {
+        m_journal.close();
+        m_journalOpen = false;
+        if (m_recordedThisRun > 0)
+            carryOver();
         m_owner.writeManifest(m_root);
     }
     if (!message.isEmpty())

@@ -1,5 +1,7 @@
 #include "GameFileWriter.h"
 
+#include "FaultPoint.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +12,25 @@
 namespace GameFiles {
 
 namespace {
+const QLatin1String kTempPrefix(".nyxtmp-");
+
 // A short name of our own, so a target name near the length limit still gets a temporary.
-QString temporaryNameBeside(const QString &path)
+QString temporaryNameIn(const QString &folder)
 {
-    return QFileInfo(path).absolutePath() + QLatin1String("/.nyxtmp-") +
+    return folder + QLatin1Char('/') + kTempPrefix +
            QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+QString temporaryNameFor(const QString &target, const QString &tempFolder)
+{
+    return temporaryNameIn(tempFolder.isEmpty() ? QFileInfo(target).absolutePath() : tempFolder);
+}
+
+bool linkFile(const QString &from, const QString &to)
+{
+    if (NYX_LINKS_REFUSED())
+        return false;
+    return hardLink(from, to);
 }
 } // namespace
 
@@ -23,8 +39,9 @@ bool makeParentFolder(const QString &filePath)
     return QDir().mkpath(QFileInfo(filePath).absolutePath());
 }
 
-Replacement::Replacement(const QString &target)
+Replacement::Replacement(const QString &target, const QString &tempFolder)
     : m_target(target)
+    , m_tempFolder(tempFolder)
 {
 }
 
@@ -33,13 +50,20 @@ Replacement::~Replacement()
     cancel();
 }
 
+Replacement::Replacement(Replacement &&) noexcept = default;
+Replacement &Replacement::operator=(Replacement &&) noexcept = default;
+
 bool Replacement::open()
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        m_temp.setFileName(temporaryNameBeside(m_target));
-        if (m_temp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        const QString name = temporaryNameFor(m_target, m_tempFolder);
+        auto file = std::make_unique<QFile>(name);
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            m_tempPath = name;
+            m_temp = std::move(file);
             return true;
-        if (!QFileInfo(m_temp.fileName()).exists())
+        }
+        if (!QFileInfo(name).exists())
             return false; // not a name clash: the folder refuses new files
     }
     return false;
@@ -47,47 +71,80 @@ bool Replacement::open()
 
 bool Replacement::write(const char *data, qsizetype length)
 {
-    if (m_writeFailed || !m_temp.isOpen())
+    if (m_writeFailed || !m_temp || !m_temp->isOpen())
         return false;
-    if (m_temp.write(data, length) != length)
+    if (NYX_WRITE_REFUSED(length) || m_temp->write(data, length) != length)
         m_writeFailed = true;
+    return !m_writeFailed;
+}
+
+bool Replacement::seal()
+{
+    if (m_sealed)
+        return !m_writeFailed;
+    if (!m_temp)
+        return false;
+    // Buffered bytes that do not fit on the disk fail here, not at the rename.
+    if (!m_writeFailed && (!syncFileData(*m_temp) || m_temp->error() != QFileDevice::NoError))
+        m_writeFailed = true;
+    m_temp->close();
+    if (m_temp->error() != QFileDevice::NoError)
+        m_writeFailed = true;
+    m_temp.reset();
+    m_sealed = true;
     return !m_writeFailed;
 }
 
 bool Replacement::commit()
 {
-    if (!m_temp.isOpen())
-        return false;
-    m_temp.close();
-    if (m_writeFailed || m_temp.error() != QFileDevice::NoError) {
-        QFile::remove(m_temp.fileName());
+    if (m_tempPath.isEmpty() || !seal()) {
+        cancel();
         return false;
     }
     // The new file keeps the access rights of the one it replaces.
-    const QFileInfo existing(m_target);
+    const QFileInfo existing(m_permissionsFrom.isEmpty() ? m_target : m_permissionsFrom);
     if (existing.exists() && !existing.isDir())
-        QFile::setPermissions(m_temp.fileName(), existing.permissions());
-    if (!replaceFile(m_temp.fileName(), m_target)) {
-        QFile::remove(m_temp.fileName());
+        QFile::setPermissions(m_tempPath, existing.permissions());
+    if (!moveInto(m_target)) {
+        cancel();
         return false;
     }
+    m_tempPath.clear();
+    NYX_FAULT_POINT("renamed");
     return true;
+}
+
+bool Replacement::moveInto(const QString &target)
+{
+    bool crossVolume = false;
+    if (replaceFile(m_tempPath, target, &crossVolume))
+        return true;
+    if (!crossVolume || m_tempFolder.isEmpty())
+        return false;
+    // The target's folder lies on another volume than the patch folder (a linked folder):
+    // the content goes there by a copy beside the target, synced and renamed like any other.
+    return copyAtomically(m_tempPath, target) == CopyResult::Ok;
 }
 
 void Replacement::cancel()
 {
-    if (m_temp.isOpen()) {
-        m_temp.close();
-        QFile::remove(m_temp.fileName());
+    if (m_temp) {
+        m_temp->close();
+        m_temp.reset();
+    }
+    if (!m_tempPath.isEmpty()) {
+        QFile::remove(m_tempPath);
+        m_tempPath.clear();
     }
 }
 
-CopyResult copyAtomically(const QString &from, const QString &to)
+CopyResult copyAtomically(const QString &from, const QString &to, const QString &tempFolder)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return CopyResult::SourceUnreadable;
-    Replacement target(to);
+    Replacement target(to, tempFolder);
+    target.keepPermissionsOf(from);
     if (!target.open())
         return CopyResult::TargetUnwritable;
     QByteArray chunk(1 << 20, Qt::Uninitialized);
@@ -103,26 +160,43 @@ CopyResult copyAtomically(const QString &from, const QString &to)
             target.cancel();
             return CopyResult::TargetUnwritable;
         }
+        NYX_FAULT_POINT("copy-chunk");
     }
+    if (!target.seal())
+        return CopyResult::TargetUnwritable;
     return target.commit() ? CopyResult::Ok : CopyResult::ReplaceFailed;
 }
 
-CopyResult preserveAtomically(const QString &from, const QString &to)
+CopyResult preserveAtomically(const QString &from, const QString &to, const QString &tempFolder)
 {
     if (!QFileInfo(from).isFile())
         return CopyResult::SourceUnreadable;
-    const QString temp = temporaryNameBeside(to);
-    if (hardLink(from, temp)) {
+    const QString temp = temporaryNameFor(to, tempFolder);
+    if (linkFile(from, temp)) {
+        NYX_FAULT_POINT("link-made");
         if (replaceFile(temp, to))
             return CopyResult::Ok;
         QFile::remove(temp);
     }
-    return copyAtomically(from, to);
+    return copyAtomically(from, to, tempFolder);
 }
 
 bool removeFile(const QString &path)
 {
     return QFile::remove(path);
+}
+
+bool isTemporaryName(const QString &fileName)
+{
+    return fileName.startsWith(kTempPrefix);
+}
+
+void removeTemporaries(const QString &folder)
+{
+    const QStringList names =
+        QDir(folder).entryList({kTempPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names)
+        QFile::remove(folder + QLatin1Char('/') + name);
 }
 
 } // namespace GameFiles

@@ -28,7 +28,8 @@ public:
     // Copies the game file at root/path into the backup folder; recorded gets the backup's
     // path relative to root.
     bool backupOriginal(const QString &root, const QString &path, QString *recorded = nullptr);
-    // Writes the recorded entries as the install manifest under root; nothing when empty.
+    // Writes the recorded entries as the install manifest under root (nothing when empty),
+    // then removes the run's journal once the manifest is on the disk.
     void writeManifest(const QString &root);
 
     // The entries recorded by this run (and carried over from the previous manifest).

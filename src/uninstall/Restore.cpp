@@ -1,11 +1,15 @@
 #include "Restore.h"
 
 #include "install/EntryPath.h"
+#include "install/FaultPoint.h"
 #include "install/GameFileWriter.h"
+#include "install/Journal.h"
 #include "install/Manifest.h"
 #include "install/Sha256.h"
+#include "platform/FileReplace.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -23,22 +27,25 @@ QString installManifestPath(const QString &gameFolder)
     return joinClean(gameFolder, manifestRelativePath());
 }
 
+bool hasInstallRecord(const QString &gameFolder)
+{
+    const QString manifest = installManifestPath(gameFolder);
+    return !manifest.isEmpty() &&
+           (QFileInfo::exists(manifest) || QFileInfo::exists(InstallJournal::pathFor(manifest)));
+}
+
 bool checkManifestFilesWritable(const QString &gameFolder, QString *blocked)
 {
-    QFile manifest(installManifestPath(gameFolder));
-    if (!manifest.open(QIODevice::ReadOnly)) {
+    // A journal left by a killed run lists files too; they are checked like the others.
+    const InstallRecord record = readInstallRecord(gameFolder);
+    if (!record.opened) {
         if (blocked)
             *blocked = manifestRelativePath();
         return false;
     }
-    const QJsonArray files = QJsonDocument::fromJson(manifest.readAll())
-                                 .object()
-                                 .value(QLatin1String("files"))
-                                 .toArray();
-    manifest.close();
 
     const QString rootPrefix = rootPrefixOf(gameFolder);
-    for (const QJsonValue &value : files) {
+    for (const QJsonValue &value : record.files) {
         const QString rel = value.toObject().value(QLatin1String("path")).toString();
         if (rel.isEmpty())
             continue;
@@ -64,6 +71,43 @@ bool removeFolderTree(const QString &path)
     return QDir(path).removeRecursively();
 }
 
+// Removes the patch folder so that an interruption at any point leaves the manifest in place
+// until everything else is gone: the next uninstall then finds it and finishes the job.
+bool removePatchFolder(const QString &folder, const QString &manifest, const QString &journal)
+{
+    if (QFileInfo(folder).isSymLink())
+        return QFile::remove(folder);
+    QStringList folders;
+    bool removedAll = true;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir() && !info.isSymLink()) {
+            folders.append(path);
+            continue;
+        }
+        if (path == manifest || path == journal)
+            continue;
+        if (!QFile::remove(path))
+            removedAll = false;
+        NYX_FAULT_POINT("patch-file-removed");
+    }
+    if (!removedAll)
+        return false;
+    std::sort(folders.begin(), folders.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &path : std::as_const(folders))
+        QDir().rmdir(path); // the manifest's own folder is still in use
+    if (QFileInfo::exists(journal) && !QFile::remove(journal))
+        return false;
+    NYX_FAULT_POINT("patch-manifest-removing");
+    if (QFileInfo::exists(manifest) && !QFile::remove(manifest))
+        return false;
+    return QDir(folder).removeRecursively();
+}
+
 bool failWith(QString *error, const QString &message)
 {
     if (error)
@@ -75,14 +119,14 @@ bool failWith(QString *error, const QString &message)
 bool restoreFromManifest(const QString &gameFolder, QString *error)
 {
     const QString manifestPath = installManifestPath(gameFolder);
-    QFile manifest(manifestPath);
-    if (!manifest.open(QIODevice::ReadOnly))
+    // A killed install's journal goes into the manifest first; where it cannot be written
+    // (a full disk), the journal is read beside it.
+    foldInstallJournal(gameFolder);
+    const InstallRecord record = readInstallRecord(gameFolder);
+    if (!record.opened)
         return failWith(error,
                         QStringLiteral("Không đọc được danh sách file đã cài: ") + manifestPath);
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(manifest.readAll(), &parseError);
-    manifest.close();
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+    if (record.damaged)
         return failWith(error,
                         QStringLiteral("Danh sách file đã cài bị hỏng, không gỡ tự động được."));
 
@@ -90,9 +134,10 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
     const QString root =
         QDir::cleanPath(QDir(QDir::fromNativeSeparators(gameFolder)).absolutePath());
     const QString rootPrefix = root + QLatin1Char('/');
+    const QString work = patchWorkFolder(root);
     QSet<QString> folders;
-    const QJsonArray files = doc.object().value(QLatin1String("files")).toArray();
-    for (const QJsonValue &value : files) {
+    QSet<QString> changedFolders;
+    for (const QJsonValue &value : record.files) {
         const QJsonObject entry = value.toObject();
         const QString rel = entry.value(QLatin1String("path")).toString();
         if (rel.isEmpty())
@@ -100,12 +145,14 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
         const QString full = joinClean(rootPrefix, rel);
         if (!isInsideRoot(rootPrefix, full))
             continue;
-        folders.insert(QFileInfo(full).absolutePath());
+        const QString parent = QFileInfo(full).absolutePath();
+        folders.insert(parent);
         if (!QFileInfo::exists(full))
             continue;
 
         if (entry.value(QLatin1String("action")).toString() == QLatin1String("overwritten")) {
-            // Only a file that is still exactly what the patch wrote gets the game's copy back.
+            // Only a file that is still exactly what the patch wrote gets the game's copy back;
+            // one already restored by an interrupted uninstall no longer matches and is left.
             const QString current = Sha256::fileHex(full);
             if (current.isEmpty() || current != entry.value(QLatin1String("sha256")).toString())
                 continue;
@@ -115,8 +162,9 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
             const QString bak = joinClean(rootPrefix, backup);
             if (!isInsideRoot(rootPrefix, bak) || !QFileInfo::exists(bak))
                 continue;
-            // The patched file is replaced in one step, never deleted before its copy is ready.
-            switch (GameFiles::copyAtomically(bak, full)) {
+            // The patched file is replaced in one step, never deleted before its copy is
+            // ready; a link needs no space on a full disk, and the backup stays until the end.
+            switch (GameFiles::preserveAtomically(bak, full, work)) {
             case GameFiles::CopyResult::Ok:
                 break;
             case GameFiles::CopyResult::ReplaceFailed:
@@ -124,11 +172,33 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
             default:
                 return failWith(error, QStringLiteral("Không khôi phục được bản gốc của: ") + rel);
             }
+            changedFolders.insert(parent);
+            NYX_FAULT_POINT("restore-replaced");
         } else if (!GameFiles::removeFile(full)) {
             return failWith(error, QStringLiteral("Không xoá được file: ") + rel);
+        } else {
+            changedFolders.insert(parent);
+            NYX_FAULT_POINT("restore-deleted");
         }
     }
+    // The game's copies must be on the disk under their names before the backups go.
+    for (const QString &folder : std::as_const(changedFolders))
+        syncFolder(folder);
 
+    // Emptied folders go before the patch folder: until the manifest is removed last, a second
+    // run can finish whatever an interrupted one left.
+    QStringList emptied(folders.begin(), folders.end());
+    std::sort(emptied.begin(), emptied.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &folder : std::as_const(emptied)) {
+        if (folder == root || !isInsideRoot(rootPrefix, folder))
+            continue;
+        QDir().rmdir(folder);
+    }
+    NYX_FAULT_POINT("restore-folders-removed");
+
+    const QString manifest = joinClean(rootPrefix, manifestRelativePath());
+    const QString journal = InstallJournal::pathFor(manifest);
     const QString name = manifestRelativePath();
     const qsizetype slash = name.indexOf(QLatin1Char('/'));
     if (slash >= 1) {
@@ -136,23 +206,15 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
         const QString patchFolder = joinClean(rootPrefix, top);
         const QFileInfo info(patchFolder);
         if (isInsideRoot(rootPrefix, patchFolder) && info.isDir()) {
-            if (!removeFolderTree(patchFolder))
+            if (!removePatchFolder(patchFolder, manifest, journal))
                 return failWith(error, QStringLiteral("Không xoá được thư mục patch: ") + top);
         }
     } else {
         const QString backupFolder = joinClean(rootPrefix, backupRelativeDir());
         if (isInsideRoot(rootPrefix, backupFolder))
             removeFolderTree(backupFolder);
-        GameFiles::removeFile(manifestPath);
-    }
-
-    QStringList emptied(folders.begin(), folders.end());
-    std::sort(emptied.begin(), emptied.end(),
-              [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &folder : emptied) {
-        if (folder == root || !isInsideRoot(rootPrefix, folder))
-            continue;
-        QDir().rmdir(folder);
+        GameFiles::removeFile(journal);
+        GameFiles::removeFile(manifest);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // manifest on the GUI thread with the other controls switched off.
 
 #include "config/ConfigStore.h"
+#include "install/Journal.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
 #include "ui_MainWindow.h"
@@ -23,9 +24,10 @@ void MainWindow::on_UninstallButton_clicked()
         refreshUninstallButton();
         return;
     }
-    // The manifest may have gone since the button was enabled.
-    const QString manifest = installManifestPath(gameFolder);
-    if (manifest.isEmpty() || !QFileInfo::exists(manifest)) {
+    // The manifest may have gone since the button was enabled; a killed install's journal
+    // joins it before anything is checked.
+    foldInstallJournal(gameFolder);
+    if (!hasInstallRecord(gameFolder)) {
         refreshUninstallButton();
         return;
     }

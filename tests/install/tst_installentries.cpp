@@ -87,6 +87,8 @@ private slots:
     void backsUpAndRecords();
     void secondInstallKeepsFirstBackups();
     void samePathTwice();
+    void listedTwiceKeepsTheGameCopy();
+    void journalGoesWithTheRun();
     void temporaryFilesAreNotRecorded_data();
     void temporaryFilesAreNotRecorded();
     void recordSwitchOff();
@@ -322,6 +324,58 @@ void TestInstallEntries::samePathTwice()
     QCOMPARE(files.at(1).toObject().value(QLatin1String("action")).toString(),
              QStringLiteral("overwritten"));
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/twice.txt")), QByteArray("first"));
+}
+
+void TestInstallEntries::listedTwiceKeepsTheGameCopy()
+{
+    // Also under another spelling of the same path: the second record must not take the first
+    // one's patch for the game's file.
+    Game game;
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("data/script.txt"), "first")
+        .add(QStringLiteral("data/script.txt"), "second")
+        .add(QStringLiteral("data/x/../script.txt"), "third");
+    QVERIFY(game.install(package).finished);
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("third"));
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
+    const QJsonArray files = game.manifest().value(QLatin1String("files")).toArray();
+    QCOMPARE(files.size(), 3);
+    for (const QJsonValue &value : files) {
+        QCOMPARE(value.toObject().value(QLatin1String("action")).toString(),
+                 QStringLiteral("overwritten"));
+        QCOMPARE(value.toObject().value(QLatin1String("backup")).toString(),
+                 QStringLiteral("Nyxor/bak/data/script.txt"));
+    }
+}
+
+void TestInstallEntries::journalGoesWithTheRun()
+{
+    // Finished or failed, a run leaves its manifest and no journal or temporary behind.
+    Game game;
+    PackageFixture good(testKey());
+    good.add(QStringLiteral("data/script.txt"), "patched").add(QStringLiteral("new/a.txt"), "a");
+    QVERIFY(game.install(good).finished);
+    QCOMPARE(QDir(game.root + QStringLiteral("/Nyxor")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("nyxor_install.json")});
+
+    PackageFixture broken(testKey());
+    broken.add(QStringLiteral("new/b.txt"), "b")
+        .addRaw(QStringLiteral("new/c.txt"), "20", randomBytes(20, 5));
+    QVERIFY(!game.install(broken).finished);
+    QCOMPARE(QDir(game.root + QStringLiteral("/Nyxor")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("nyxor_install.json")});
+    QCOMPARE(game.entry(QStringLiteral("new/b.txt")).value(QLatin1String("action")).toString(),
+             QStringLiteral("added"));
+    QCOMPARE(
+        game.entry(QStringLiteral("data/script.txt")).value(QLatin1String("backup")).toString(),
+        QStringLiteral("Nyxor/bak/data/script.txt"));
+
+    // A run with nothing to record leaves no patch folder at all.
+    Game other;
+    PackageFixture temporary(testKey());
+    temporary.add(QStringLiteral("Nyxor_temp/t.bin"), "t");
+    QVERIFY(other.install(temporary).finished);
+    QVERIFY(!other.exists(QStringLiteral("Nyxor")));
 }
 
 void TestInstallEntries::temporaryFilesAreNotRecorded_data()

@@ -2,6 +2,7 @@
 
 #include "PackageFixture.h"
 #include "TestDir.h"
+#include "install/Journal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -210,6 +211,8 @@ private slots:
     void restoreRemovesEmptiedFolders_data();
     void restoreRemovesEmptiedFolders();
     void restoreUndoesAWholeInstall();
+    void restoreFoldsAJournalFirst_data();
+    void restoreFoldsAJournalFirst();
 };
 
 void TestRestore::init()
@@ -924,6 +927,51 @@ void TestRestore::restoreUndoesAWholeInstall()
     QVERIFY(!restoreFromManifest(s.game(), &error));
     QCOMPARE(error, kReadFailed + installManifestPath(s.game()));
     QCOMPARE(s.gameTree(), original);
+}
+
+void TestRestore::restoreFoldsAJournalFirst_data()
+{
+    QTest::addColumn<bool>("withManifest");
+    QTest::newRow("journal alone") << false;
+    QTest::newRow("journal beside an earlier manifest") << true;
+}
+
+void TestRestore::restoreFoldsAJournalFirst()
+{
+    // What a killed install leaves: journal lines for a replaced and an added file, and
+    // perhaps the manifest of an install before it.
+    QFETCH(bool, withManifest);
+    Scratch s;
+    s.put(u"Game.exe"_s, "exe");
+    const QJsonObject earlier = s.add(u"old/added.txt"_s, "earlier install");
+    if (withManifest)
+        s.writeManifest({earlier});
+    s.overwrite(u"data/a.txt"_s, "original", "patched");
+    s.put(u"new/b.txt"_s, "added");
+    InstallJournal::Record replaced;
+    replaced.path = u"data/a.txt"_s;
+    replaced.action = u"overwritten"_s;
+    replaced.backup = u"Nyxor/bak/data/a.txt"_s;
+    replaced.sha256 = sha256Hex("patched");
+    replaced.size = 7;
+    InstallJournal::Record added;
+    added.path = u"new/b.txt"_s;
+    added.action = u"added"_s;
+    added.sha256 = sha256Hex("added");
+    added.size = 5;
+    s.put(u"Nyxor/nyxor_install.json.journal"_s,
+          InstallJournal::encodeLine(replaced) + InstallJournal::encodeLine(added) + "0badc0de {");
+
+    QString blocked;
+    QVERIFY(checkManifestFilesWritable(s.game(), &blocked));
+    QString error;
+    QVERIFY2(restoreFromManifest(s.game(), &error), qPrintable(error));
+    Tree expected{{u"Game.exe"_s, "exe"}, {u"data/"_s, {}}, {u"data/a.txt"_s, "original"}};
+    if (!withManifest) {
+        expected.insert(u"old/"_s, {});
+        expected.insert(u"old/added.txt"_s, "earlier install");
+    }
+    QCOMPARE(s.gameTree(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestRestore)

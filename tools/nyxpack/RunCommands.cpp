@@ -2,6 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "install/EntryPath.h"
+#include "install/Journal.h"
 #include "install/Sha256.h"
 #include "install/StartInstall.h"
 #include "platform/Terminal.h"
@@ -131,7 +132,9 @@ int uninstallCommand(const QStringList &args)
 
     const QString gameDir = QFileInfo(command.value(QStringLiteral("game-dir"))).absoluteFilePath();
     const QString manifest = installManifestPath(gameDir);
-    if (!QFileInfo::exists(manifest))
+    // An install that was killed left a journal: it becomes part of the manifest first.
+    foldInstallJournal(gameDir);
+    if (!hasInstallRecord(gameDir))
         return cli::fail(QStringLiteral("nyxpack uninstall: nothing to remove, no install "
                                         "manifest at %1")
                              .arg(manifest));
@@ -170,6 +173,7 @@ int verifyCommand(const QStringList &args)
 
     const QString gameDir = QFileInfo(command.value(QStringLiteral("game-dir"))).absoluteFilePath();
     const QString manifestPath = installManifestPath(gameDir);
+    foldInstallJournal(gameDir);
     QFile manifest(manifestPath);
     if (!manifest.open(QIODevice::ReadOnly))
         return cli::fail(QStringLiteral("Không đọc được danh sách file đã cài: ") + manifestPath);
