@@ -2,17 +2,14 @@
 
 #include "MciGrammar.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
-#include <QMediaPlayer>
 #include <QPointer>
-#include <QUrl>
 
 namespace {
 
-// Owns every open device; a child of the application object, so no player outlives it.
+// Owns every open device; a child of the application object, so no device outlives it.
 class DeviceTable : public QObject
 {
 public:
@@ -26,7 +23,7 @@ public:
         return table;
     }
 
-    QMediaPlayer *find(const QString &alias) const { return m_devices.value(alias.toLower()); }
+    MciSoundDevice *find(const QString &alias) const { return m_devices.value(alias.toLower()); }
     QStringList aliases() const
     {
         QStringList keys = m_devices.keys();
@@ -36,60 +33,43 @@ public:
 
     void run(const MciCommand &command)
     {
+        const QString key = command.alias.toLower();
         if (command.verb == MciCommand::Verb::Open) {
-            open(command.alias, command.path);
+            // As on Windows: an alias in use, or a file that is not there, opens nothing.
+            if (!m_devices.contains(key) && QFileInfo(command.path).isFile())
+                m_devices.insert(key, new MciSoundDevice(command.path, this));
             return;
         }
-        QMediaPlayer *player = find(command.alias);
-        if (!player)
+        MciSoundDevice *device = m_devices.value(key);
+        if (!device)
             return;
         switch (command.verb) {
         case MciCommand::Verb::Open:
             break;
-        case MciCommand::Verb::SetVolume: {
-            // Out of range: the device keeps sounding at no level rather than a guessed one.
-            const bool valid = command.number >= 0 && command.number <= 1000;
-            player->audioOutput()->setVolume(valid ? float(command.number) / 1000.0f : 0.0f);
+        case MciCommand::Verb::SetVolume:
+            device->setVolume(command.number);
             break;
-        }
         case MciCommand::Verb::PlayRepeat:
-            // From the current position: a paused device resumes where it stopped.
-            player->setLoops(QMediaPlayer::Infinite);
-            player->play();
+            device->playRepeat();
             break;
         case MciCommand::Verb::PlayFrom:
-            player->setLoops(1);
-            player->setPosition(command.number);
-            player->play();
+            device->playFrom(command.number);
             break;
         case MciCommand::Verb::Pause:
-            player->pause();
+            device->pause();
             break;
         case MciCommand::Verb::Stop:
-            player->stop();
+            device->stop();
             break;
         case MciCommand::Verb::Close:
-            m_devices.remove(command.alias.toLower());
-            delete player;
+            m_devices.remove(key);
+            delete device;
             break;
         }
     }
 
 private:
-    void open(const QString &alias, const QString &path)
-    {
-        const QString key = alias.toLower();
-        if (m_devices.contains(key) || !QFileInfo(path).isFile())
-            return;
-        auto *player = new QMediaPlayer(this);
-        auto *output = new QAudioOutput(player);
-        output->setVolume(1.0f);
-        player->setAudioOutput(output);
-        player->setSource(QUrl::fromLocalFile(path));
-        m_devices.insert(key, player);
-    }
-
-    QHash<QString, QMediaPlayer *> m_devices;
+    QHash<QString, MciSoundDevice *> m_devices;
 };
 
 } // namespace
@@ -102,7 +82,7 @@ void interpretMciCommand(const QString &command)
         table->run(*parsed);
 }
 
-QMediaPlayer *mciDevicePlayer(const QString &alias)
+const MciSoundDevice *mciDevice(const QString &alias)
 {
     DeviceTable *table = DeviceTable::instance();
     return table ? table->find(alias) : nullptr;
