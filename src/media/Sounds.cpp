@@ -29,30 +29,25 @@ QString soundPath(const QString &key, const QString &defaultPath)
                                     + ConfigStore::instance().mediaString(key, defaultPath));
 }
 
-void send(const QString &command)
-{
-    sendMciCommand(command);
-}
-
 } // namespace
 
 void openSoundPool(int count, const QString &path, const QString &prefix, int volume)
 {
     for (int i = 0; i < count; ++i) {
         const QString alias = QStringLiteral("%1_%2").arg(prefix).arg(i);
-        send(QStringLiteral("open \"%1\" type mpegvideo alias %2").arg(path, alias));
-        send(QStringLiteral("setaudio %1 volume to %2").arg(alias).arg(volume * 10));
+        sendMciCommand(QStringLiteral("open \"%1\" type mpegvideo alias %2").arg(path, alias));
+        sendMciCommand(QStringLiteral("setaudio %1 volume to %2").arg(alias).arg(volume * 10));
     }
 }
 
 void closeAllSounds()
 {
-    send(QStringLiteral("stop BGM"));
-    send(QStringLiteral("close BGM"));
+    sendMciCommand(QStringLiteral("stop BGM"));
+    sendMciCommand(QStringLiteral("close BGM"));
     for (int i = 0; i < HoverPoolSize; ++i)
-        send(QStringLiteral("close HOVER_%1").arg(i));
+        sendMciCommand(QStringLiteral("close HOVER_%1").arg(i));
     for (int i = 0; i < ClickPoolSize; ++i)
-        send(QStringLiteral("close CLICK_%1").arg(i));
+        sendMciCommand(QStringLiteral("close CLICK_%1").arg(i));
 }
 
 void fadeOutMusic(QObject *parent, int volume, int durationMs)
@@ -62,11 +57,11 @@ void fadeOutMusic(QObject *parent, int volume, int durationMs)
     fade->setStartValue(volume * 10);
     fade->setEndValue(0);
     QObject::connect(fade, &QVariantAnimation::valueChanged, fade, [](const QVariant &value) {
-        send(QStringLiteral("setaudio BGM volume to %1").arg(value.toInt()));
+        sendMciCommand(QStringLiteral("setaudio BGM volume to %1").arg(value.toInt()));
     });
     QObject::connect(fade, &QVariantAnimation::finished, fade, [] {
-        send(QStringLiteral("stop BGM"));
-        send(QStringLiteral("close BGM"));
+        sendMciCommand(QStringLiteral("stop BGM"));
+        sendMciCommand(QStringLiteral("close BGM"));
     });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -78,9 +73,9 @@ void MainWindow::firstShowSetup()
     if (videoEnabled || backgroundMusicEnabled) {
         const QString music = soundPath(QStringLiteral("backgroundMusic"),
                                         QStringLiteral("sfx/BGM.mp3"));
-        send(QStringLiteral("open \"%1\" type mpegvideo alias BGM").arg(music));
-        send(QStringLiteral("setaudio BGM volume to %1").arg(bgmVolume * 10));
-        send(QStringLiteral("play BGM repeat"));
+        sendMciCommand(QStringLiteral("open \"%1\" type mpegvideo alias BGM").arg(music));
+        sendMciCommand(QStringLiteral("setaudio BGM volume to %1").arg(bgmVolume * 10));
+        sendMciCommand(QStringLiteral("play BGM repeat"));
     }
     QTimer::singleShot(10, this, &MainWindow::setupButtonSounds);
 }
@@ -104,20 +99,20 @@ void MainWindow::setupButtonSounds()
 
 void MainWindow::playHoverSound()
 {
-    send(QStringLiteral("play HOVER_%1 from 0").arg(hoverIndex));
+    sendMciCommand(QStringLiteral("play HOVER_%1 from 0").arg(hoverIndex));
     hoverIndex = (hoverIndex + 1) % HoverPoolSize;
 }
 
 void MainWindow::playClickSound()
 {
-    send(QStringLiteral("play CLICK_%1 from 0").arg(clickIndex));
+    sendMciCommand(QStringLiteral("play CLICK_%1 from 0").arg(clickIndex));
     clickIndex = (clickIndex + 1) % ClickPoolSize;
 }
 
 void MainWindow::on_AudioButton_toggled(bool checked)
 {
     if (videoEnabled || backgroundMusicEnabled)
-        send(checked ? QStringLiteral("play BGM repeat") : QStringLiteral("pause BGM"));
+        sendMciCommand(checked ? QStringLiteral("play BGM repeat") : QStringLiteral("pause BGM"));
 
     const WidgetSkin *skin = ConfigStore::instance().widgetSkin(QStringLiteral("AudioButton"));
     if (!skin || skin->image.isEmpty())

@@ -8,6 +8,11 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,15 +35,16 @@ QString openCommand(const QString &path, const QString &alias)
     return QStringLiteral("open \"%1\" type mpegvideo alias %2").arg(path, alias);
 }
 
-// A 16-bit stereo sine of 441 Hz at 44.1 kHz: a whole number of cycles, so it loops cleanly.
-bool writeTone(const QString &path, double seconds, int amplitude)
+// A 16-bit sine of 441 Hz: at 44.1 kHz a whole number of cycles, so it loops cleanly.
+bool writeTone(const QString &path, double seconds, int amplitude, quint32 rate = 44100,
+               quint16 channels = 2)
 {
-    const quint32 frames = quint32(seconds * 44100);
+    const quint32 frames = quint32(seconds * rate);
     QByteArray pcm;
-    pcm.reserve(int(frames * 4));
+    pcm.reserve(int(frames * 2 * channels));
     for (quint32 i = 0; i < frames; ++i) {
-        const auto v = qint16(std::lround(amplitude * std::sin(2 * M_PI * 441.0 * i / 44100)));
-        for (int channel = 0; channel < 2; ++channel) {
+        const auto v = qint16(std::lround(amplitude * std::sin(2 * M_PI * 441.0 * i / rate)));
+        for (int channel = 0; channel < channels; ++channel) {
             pcm.append(char(v & 0xff));
             pcm.append(char((v >> 8) & 0xff));
         }
@@ -49,8 +55,8 @@ bool writeTone(const QString &path, double seconds, int amplitude)
     out.writeRawData("RIFF", 4);
     out << quint32(36 + pcm.size());
     out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(2) << quint32(44100) << quint32(44100 * 4)
-        << quint16(4) << quint16(16);
+    out << quint32(16) << quint16(1) << channels << rate << quint32(rate * 2 * channels)
+        << quint16(2 * channels) << quint16(16);
     out.writeRawData("data", 4);
     out << quint32(pcm.size());
     QFile file(path);
@@ -59,10 +65,20 @@ bool writeTone(const QString &path, double seconds, int amplitude)
 
 using Mode = MciSoundDevice::Mode;
 
+// Waits in a plain event loop, as the window's is: QTest's waits sleep between their looks,
+// which slows a decoder that hands over one buffer per event down to a crawl.
 bool ready(const MciSoundDevice *device)
 {
-    return QTest::qWaitFor([device] { return device->isReady() || device->failed(); }, 10000)
-           && device->isReady();
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (device->isReady() || device->failed())
+            loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    look.start(5);
+    loop.exec();
+    return device->isReady();
 }
 
 } // namespace
@@ -78,6 +94,7 @@ private slots:
     void devicesAndRefusals();
     void commandsBeforeTheFileIsDecoded();
     void musicLoops();
+    void mp3Music();
     void pauseKeepsPosition();
     void volumeReachesTheOutput();
     void aliasesOnOneFileOverlap();
@@ -189,6 +206,13 @@ void MciInterpreterTest::devicesAndRefusals()
     QVERIFY(!silent->isReady());
     QCOMPARE(silent->mode(), Mode::Stopped);
     send(QStringLiteral("close JUNK"));
+
+    // Other rates and channel counts are converted on decoding: the length stays the same.
+    QVERIFY(writeTone(dir.filePath(QStringLiteral("mono.wav")), 1.5, 8000, 22050, 1));
+    const MciSoundDevice *mono = openAndLoad(dir.filePath(QStringLiteral("mono.wav")),
+                                             QStringLiteral("MONO"));
+    QVERIFY(mono && mono->isReady());
+    QVERIFY2(qAbs(mono->lengthMs() - 1500) <= 2, qPrintable(QString::number(mono->lengthMs())));
 }
 
 void MciInterpreterTest::commandsBeforeTheFileIsDecoded()
@@ -235,6 +259,39 @@ void MciInterpreterTest::musicLoops()
     qInfo("looping music at the null sink: %lld frames, peak %d, rms %.0f", heard.frames,
           heard.peak, heard.rms);
     QVERIFY(heard.frames > 44100 / 2);
+    QVERIFY(heard.peak > 1000);
+}
+
+void MciInterpreterTest::mp3Music()
+{
+    // The built-in music file is an MP3: the demo's music, encoded here.
+    const QString encoder = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+    if (encoder.isEmpty())
+        QSKIP("gst-launch-1.0 is not installed (scripts/deps.sh installs it): no MP3 to play");
+    const QString mp3 = m_toneDir.filePath(QStringLiteral("BGM.mp3"));
+    const int rc = QProcess::execute(
+        encoder, {QStringLiteral("-q"), QStringLiteral("filesrc"),
+                  QStringLiteral("location=") + demoSound("BGM.wav"), QStringLiteral("!"),
+                  QStringLiteral("wavparse"), QStringLiteral("!"), QStringLiteral("audioconvert"),
+                  QStringLiteral("!"), QStringLiteral("lamemp3enc"), QStringLiteral("!"),
+                  QStringLiteral("filesink"), QStringLiteral("location=") + mp3});
+    if (rc != 0 || !QFileInfo(mp3).isFile())
+        QSKIP("no MP3 encoder in this GStreamer: no MP3 to play");
+
+    QElapsedTimer clock;
+    clock.start();
+    const MciSoundDevice *bgm = openAndLoad(mp3, QStringLiteral("BGM"));
+    QVERIFY(bgm && bgm->isReady());
+    qInfo("16 s of MP3 decoded in %lld ms, %lld ms long", clock.elapsed(), bgm->lengthMs());
+    QVERIFY(qAbs(bgm->lengthMs() - 16000) < 100); // the encoder pads a frame or two
+    send(QStringLiteral("play BGM repeat"));
+    QTRY_VERIFY(bgm->positionMs() > 300);
+    QCOMPARE(bgm->mode(), Mode::Playing);
+
+    if (!m_haveOutput)
+        QSKIP(qPrintable(m_noOutputReason));
+    const Loudness heard = m_server.record(600);
+    qInfo("MP3 music at the null sink: peak %d, rms %.0f", heard.peak, heard.rms);
     QVERIFY(heard.peak > 1000);
 }
 
