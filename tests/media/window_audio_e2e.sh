@@ -11,7 +11,8 @@
 # the sound card; its monitor is recorded. Under a virtual X display the window is shown: its
 # music must be heard, hovering five buttons must open five more streams beside the music, the
 # audio button must silence the music (while hover sounds are still heard) and bring it back,
-# and closing the window must leave no stream behind.
+# and closing the window must leave no stream behind. Exit status 77 (skipped) when this machine
+# has no PulseAudio to play through.
 set -euo pipefail
 
 if [[ $# -lt 3 || $# -gt 4 ]]; then
@@ -26,14 +27,15 @@ unset DISPLAY WAYLAND_DISPLAY PULSE_SERVER
 started_at=$SECONDS
 log() { printf '[audio %3ds] %s\n' "$((SECONDS - started_at))" "$*"; }
 
-pids=()
+# Only processes this script started and has not yet waited for are ended on the way out.
+rec_pid='' nyxor_pid='' xvfb_pid='' pulse_pid=''
 cleanup() {
     local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
+    for pid in "$rec_pid" "$nyxor_pid" "$xvfb_pid" "$pulse_pid"; do
+        [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
     done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
+    for pid in "$rec_pid" "$nyxor_pid" "$xvfb_pid" "$pulse_pid"; do
+        [[ -n "$pid" ]] && wait "$pid" 2>/dev/null || true
     done
 }
 trap cleanup EXIT
@@ -55,7 +57,7 @@ for tool in pulseaudio pactl parec; do
         # Not a failure of the window: this machine has no audio stack to play through.
         echo "window_audio_e2e: SKIPPED: no audio output ('$tool' is not installed;" \
             "bash scripts/deps.sh installs it)"
-        exit 0
+        exit 77
     fi
 done
 bin_dir="$(dirname "$nyxor_built")"
@@ -85,7 +87,7 @@ HOME="$work/pulse" XDG_CONFIG_HOME="$work/pulse/config" XDG_RUNTIME_DIR="$work/p
     --disable-shm=yes --log-target=stderr \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$socket" \
     -L "module-null-sink rate=44100 channels=2 sink_name=nyxor_null" >"$work/logs/pulse.log" 2>&1 &
-pids+=($!)
+pulse_pid=$!
 export PULSE_SERVER="unix:$socket"
 for _ in $(seq 1 100); do
     pactl info 2>/dev/null | grep -q nyxor_null && break
@@ -94,9 +96,8 @@ done
 pactl info 2>/dev/null | grep -q nyxor_null || fail "the sound server did not come up"
 log "sound server $PULSE_SERVER, null sink nyxor_null"
 
-# Recording of the monitor into rec/NAME.raw: start_record NAME ... stop_record prints
-# "peak rms seconds" of what was heard.
-rec_pid=''
+# Recording of the monitor into rec/NAME.raw: start_record NAME ... stop_record leaves
+# "peak rms seconds" of what was heard in $heard.
 rec_file=''
 start_record() {
     rec_file="$work/rec/$1.raw"
@@ -107,7 +108,8 @@ start_record() {
 stop_record() {
     kill "$rec_pid" 2>/dev/null || true
     wait "$rec_pid" 2>/dev/null || true
-    python3 - "$rec_file" <<'PY'
+    rec_pid=''
+    heard="$(python3 - "$rec_file" <<'PY'
 import array, math, sys
 data = open(sys.argv[1], "rb").read()
 a = array.array("h")
@@ -116,6 +118,7 @@ peak = max((abs(v) for v in a), default=0)
 rms = math.sqrt(sum(v * v for v in a) / len(a)) if a else 0.0
 print(peak, round(rms), round(len(a) / 2 / 44100, 2))
 PY
+)"
 }
 record() {
     start_record "$1"
@@ -148,7 +151,7 @@ PY
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset >"$work/logs/xvfb.log" 2>&1 &
-pids+=($!)
+xvfb_pid=$!
 exec 3>&-
 display_number=''
 for _ in $(seq 1 100); do
@@ -165,7 +168,6 @@ env -i PATH="$PATH" HOME="$work/home" DISPLAY="$DISPLAY" XDG_RUNTIME_DIR="$work/
     LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb PULSE_SERVER="$PULSE_SERVER" \
     PULSE_LATENCY_MSEC=150 "$app/nyxor" >"$work/logs/nyxor.log" 2>&1 &
 nyxor_pid=$!
-pids+=("$nyxor_pid")
 window=''
 for _ in $(seq 1 150); do
     kill -0 "$nyxor_pid" 2>/dev/null || fail "nyxor exited early"
@@ -211,7 +213,8 @@ point_at() {
 # ---------------------------------------------------------------------------------------------
 # What the player hears
 sleep 1.5
-read -r peak rms secs < <(record music 2)
+record music 2
+read -r peak rms secs <<<"$heard"
 read -r total corked < <(streams)
 log "music: peak $peak, rms $rms over ${secs}s; streams $total (corked $corked)"
 ((peak > 1000)) || fail "no music at the output (peak $peak)"
@@ -234,7 +237,8 @@ point_at AudioButton
 sleep 0.3
 xdotool click 1
 sleep 0.8
-read -r peak_off rms_off secs < <(record paused 1.5)
+record paused 1.5
+read -r peak_off rms_off secs <<<"$heard"
 read -r total corked < <(streams)
 log "audio button off: peak $peak_off, rms $rms_off; streams $total (corked $corked)"
 ((peak_off < 50)) || fail "the music still sounds after the audio button (peak $peak_off)"
@@ -246,7 +250,8 @@ for button in SelectDirButton WebButton FacebookButton; do
     point_at "$button"
     sleep 0.25
 done
-read -r peak_hover rms_hover secs < <(stop_record)
+stop_record
+read -r peak_hover rms_hover secs <<<"$heard"
 log "three hovers with the music paused: peak $peak_hover, rms $rms_hover over ${secs}s"
 ((peak_hover > 1000)) || fail "the hover sounds are not heard (peak $peak_hover)"
 point_at AudioButton
@@ -254,7 +259,8 @@ sleep 0.3
 
 xdotool click 1
 sleep 0.8
-read -r peak_on rms_on secs < <(record resumed 1.5)
+record resumed 1.5
+read -r peak_on rms_on secs <<<"$heard"
 log "audio button on: peak $peak_on, rms $rms_on"
 ((peak_on > 1000)) || fail "the music did not come back (peak $peak_on)"
 
@@ -268,6 +274,7 @@ done
 kill -0 "$nyxor_pid" 2>/dev/null && fail "the window did not close"
 rc=0
 wait "$nyxor_pid" || rc=$?
+nyxor_pid=''
 ((rc == 0)) || fail "nyxor exited with status $rc"
 sleep 0.5
 read -r total corked < <(streams)
