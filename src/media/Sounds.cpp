@@ -25,8 +25,8 @@ constexpr int ToggleFadeMs = 140;
 // Sound files lie next to the executable; the setting is appended as it is.
 QString soundPath(const QString &key, const QString &defaultPath)
 {
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                                    + ConfigStore::instance().mediaString(key, defaultPath));
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                    ConfigStore::instance().mediaString(key, defaultPath));
 }
 
 } // namespace
@@ -71,8 +71,8 @@ void MainWindow::firstShowSetup()
     if (videoEnabled)
         startBackgroundAnimation();
     if (videoEnabled || backgroundMusicEnabled) {
-        const QString music = soundPath(QStringLiteral("backgroundMusic"),
-                                        QStringLiteral("sfx/BGM.mp3"));
+        const QString music =
+            soundPath(QStringLiteral("backgroundMusic"), QStringLiteral("sfx/BGM.mp3"));
         sendMciCommand(QStringLiteral("open \"%1\" type mpegvideo alias BGM").arg(music));
         sendMciCommand(QStringLiteral("setaudio BGM volume to %1").arg(bgmVolume * 10));
         sendMciCommand(QStringLiteral("play BGM repeat"));
@@ -82,10 +82,10 @@ void MainWindow::firstShowSetup()
 
 void MainWindow::setupButtonSounds()
 {
-    const QString hover = soundPath(QStringLiteral("hoverSfx"),
-                                    QStringLiteral("sfx/buttonhover.wav"));
-    const QString click = soundPath(QStringLiteral("clickSfx"),
-                                    QStringLiteral("sfx/buttonclick.wav"));
+    const QString hover =
+        soundPath(QStringLiteral("hoverSfx"), QStringLiteral("sfx/buttonhover.wav"));
+    const QString click =
+        soundPath(QStringLiteral("clickSfx"), QStringLiteral("sfx/buttonclick.wav"));
     openSoundPool(HoverPoolSize, hover, QStringLiteral("HOVER"), sfxVolume);
     openSoundPool(ClickPoolSize, click, QStringLiteral("CLICK"), sfxVolume);
     for (ButtonHovered *effects : {installEffects, selectDirEffects, closeEffects, webEffects,

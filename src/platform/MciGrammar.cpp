@@ -72,8 +72,8 @@ std::optional<MciCommand> parseMciCommand(const QString &text)
 
     if (is(verb, "open")) {
         // open "path" type mpegvideo alias X
-        if (w.size() != 6 || !is(w.at(2), "type") || !is(w.at(3), "mpegvideo")
-            || !is(w.at(4), "alias") || !isAlias(w.at(5)))
+        if (w.size() != 6 || !is(w.at(2), "type") || !is(w.at(3), "mpegvideo") ||
+            !is(w.at(4), "alias") || !isAlias(w.at(5)))
             return std::nullopt;
         const QString &path = w.at(1);
         command.verb = MciCommand::Verb::Open;

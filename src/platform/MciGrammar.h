@@ -8,7 +8,8 @@
 // case-insensitive, as on the Windows interface; `alias` is kept as written.
 struct MciCommand
 {
-    enum class Verb {
+    enum class Verb
+    {
         Open,       // open "path" type mpegvideo alias X
         SetVolume,  // setaudio X volume to N
         PlayRepeat, // play X repeat
@@ -20,9 +21,8 @@ struct MciCommand
 
     Verb verb = Verb::Close;
     QString alias;
-    QString path;  // Open only
+    QString path;      // Open only
     qint64 number = 0; // SetVolume: the value as written (may be out of range); PlayFrom: ms
-
 };
 
 // The command, or nothing for a text that is not one of the forms above (unknown verb, missing

@@ -8,8 +8,8 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 // Hands the decoded samples to the sink from a position, once or round and round.
 class PcmLoopSource : public QIODevice
@@ -33,8 +33,8 @@ public:
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override
     {
-        const qint64 left = m_loop && !m_pcm.isEmpty() ? std::numeric_limits<int>::max()
-                                                       : m_pcm.size() - m_pos;
+        const qint64 left =
+            m_loop && !m_pcm.isEmpty() ? std::numeric_limits<int>::max() : m_pcm.size() - m_pos;
         return left + QIODevice::bytesAvailable();
     }
     bool atEnd() const override { return !m_loop && m_pos >= m_pcm.size(); }
@@ -118,8 +118,9 @@ qint64 MciSoundDevice::bytesFromMs(qint64 ms) const
 
 qint64 MciSoundDevice::msFromBytes(qint64 bytes) const
 {
-    return m_format.durationForBytes(qint32(std::min<qint64>(bytes, std::numeric_limits<qint32>::max())))
-           / 1000;
+    return m_format.durationForBytes(
+               qint32(std::min<qint64>(bytes, std::numeric_limits<qint32>::max()))) /
+           1000;
 }
 
 void MciSoundDevice::setVolume(qint64 value)

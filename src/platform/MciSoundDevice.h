@@ -15,7 +15,12 @@ class PcmLoopSource;
 class MciSoundDevice : public QObject
 {
 public:
-    enum class Mode { Stopped, Playing, Paused };
+    enum class Mode
+    {
+        Stopped,
+        Playing,
+        Paused
+    };
 
     MciSoundDevice(const QString &path, QObject *parent);
     ~MciSoundDevice() override;

@@ -22,8 +22,8 @@
 
 struct Loudness
 {
-    int peak = 0;     // of 32767
-    double rms = 0;   // of 32767
+    int peak = 0;   // of 32767
+    double rms = 0; // of 32767
     qint64 frames = 0;
 };
 
@@ -61,8 +61,9 @@ public:
         const QString socket = m_dir.filePath(QStringLiteral("native"));
         m_server = QStringLiteral("unix:") + socket;
         QDir(m_dir.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("run")), QFileDevice::ReadOwner |
+                                                                         QFileDevice::WriteOwner |
+                                                                         QFileDevice::ExeOwner);
 
         // Its own home and runtime folders: nothing of a user's sound set-up is read or changed.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -74,16 +75,16 @@ public:
         m_daemon.setProcessEnvironment(env);
         m_daemon.setProcessChannelMode(QProcess::MergedChannels);
         m_daemon.setStandardOutputFile(m_dir.filePath(QStringLiteral("server.log")));
-        m_daemon.start(daemon, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
-                                QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
-                                QStringLiteral("--disable-shm=yes"),
-                                QStringLiteral("-L"),
-                                QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=")
-                                    + socket,
-                                QStringLiteral("-L"),
-                                QStringLiteral("module-null-sink rate=44100 channels=2 sink_name=")
-                                    + QLatin1String(SinkName)});
+        m_daemon.start(
+            daemon,
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+             QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
+             QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket,
+             QStringLiteral("-L"),
+             QStringLiteral("module-null-sink rate=44100 channels=2 sink_name=") +
+                 QLatin1String(SinkName)});
         if (!m_daemon.waitForStarted(5000)) {
             *why = QStringLiteral("no audio output: pulseaudio does not start");
             return false;
@@ -103,8 +104,8 @@ public:
         }
         QFile log(m_dir.filePath(QStringLiteral("server.log")));
         log.open(QIODevice::ReadOnly);
-        *why = QStringLiteral("no audio output: pulseaudio did not come up: ")
-               + QString::fromLocal8Bit(log.readAll().right(600));
+        *why = QStringLiteral("no audio output: pulseaudio did not come up: ") +
+               QString::fromLocal8Bit(log.readAll().right(600));
         return false;
     }
 
@@ -121,14 +122,14 @@ public:
             // Straight into a file: a pipe that is read late makes the server drop samples.
             m_process.setStandardOutputFile(file);
             m_process.start(parec, {QStringLiteral("--server=") + server,
-                                    QStringLiteral("--device=") + QLatin1String(SinkName)
-                                        + QStringLiteral(".monitor"),
-                                    QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
-                                    QStringLiteral("--channels=2"), QStringLiteral("--raw"),
-                                    QStringLiteral("--latency-msec=10")});
+                                    QStringLiteral("--device=") + QLatin1String(SinkName) +
+                                        QStringLiteral(".monitor"),
+                                    QStringLiteral("--format=s16le"),
+                                    QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
+                                    QStringLiteral("--raw"), QStringLiteral("--latency-msec=10")});
             // Live once the first samples arrive; only then does what follows count.
-            m_live = m_process.waitForStarted(3000)
-                     && QTest::qWaitFor([this] { return framesSoFar() > 0; }, 3000);
+            m_live = m_process.waitForStarted(3000) &&
+                     QTest::qWaitFor([this] { return framesSoFar() > 0; }, 3000);
         }
         ~Recording() { stop(); }
         bool live() const { return m_live; }
@@ -153,7 +154,8 @@ public:
     std::unique_ptr<Recording> startRecording()
     {
         return std::make_unique<Recording>(
-            m_parec, m_server, m_dir.filePath(QStringLiteral("monitor-%1.raw").arg(++m_recordings)));
+            m_parec, m_server,
+            m_dir.filePath(QStringLiteral("monitor-%1.raw").arg(++m_recordings)));
     }
 
     Loudness record(int ms)

@@ -6,14 +6,14 @@
 #include "platform/MciInterpreter.h"
 
 #include <QDataStream>
-#include <QFile>
-#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -60,7 +60,8 @@ bool writeTone(const QString &path, double seconds, int amplitude, quint32 rate 
     out.writeRawData("data", 4);
     out << quint32(pcm.size());
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(header + pcm) == header.size() + pcm.size();
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(header + pcm) == header.size() + pcm.size();
 }
 
 using Mode = MciSoundDevice::Mode;
@@ -216,8 +217,8 @@ void MciInterpreterTest::devicesAndRefusals()
 
     // Other rates and channel counts are converted on decoding: the length stays the same.
     QVERIFY(writeTone(dir.filePath(QStringLiteral("mono.wav")), 1.5, 8000, 22050, 1));
-    const MciSoundDevice *mono = openAndLoad(dir.filePath(QStringLiteral("mono.wav")),
-                                             QStringLiteral("MONO"));
+    const MciSoundDevice *mono =
+        openAndLoad(dir.filePath(QStringLiteral("mono.wav")), QStringLiteral("MONO"));
     QVERIFY(mono && mono->isReady());
     QVERIFY2(qAbs(mono->lengthMs() - 1500) <= 2, qPrintable(QString::number(mono->lengthMs())));
 }
@@ -315,7 +316,8 @@ void MciInterpreterTest::pauseKeepsPosition()
     const qint64 pausedAt = bgm->positionMs();
     const Loudness whilePaused = m_server.record(700);
     QCOMPARE(m_server.streamsCorked(), QList<bool>{true});
-    QVERIFY2(qAbs(bgm->positionMs() - pausedAt) < 30, qPrintable(QString::number(bgm->positionMs())));
+    QVERIFY2(qAbs(bgm->positionMs() - pausedAt) < 30,
+             qPrintable(QString::number(bgm->positionMs())));
 
     // The same command that starts the music resumes it where it paused.
     send(QStringLiteral("play BGM repeat"));
@@ -360,7 +362,8 @@ void MciInterpreterTest::volumeReachesTheOutput()
     }
     qInfo("looping tone heard for %d ms, %d slices of 10 ms of it quiet", slices * 10, quietSlices);
     QVERIFY(slices > 300);
-    // A gap at each wrap would be 2 slices every 2 s; a very busy machine may drop one now and then.
+    // A gap at each wrap would be 2 slices every 2 s; a very busy machine may drop one now and
+    // then.
     QVERIFY(quietSlices * 100 <= slices * 2);
 
     const auto hear = [&](int volume) {
@@ -411,7 +414,8 @@ void MciInterpreterTest::aliasesOnOneFileOverlap()
 
 void MciInterpreterTest::buttonSoundReplays()
 {
-    const MciSoundDevice *click = openAndLoad(demoSound("buttonclick.wav"), QStringLiteral("CLICK_0"));
+    const MciSoundDevice *click =
+        openAndLoad(demoSound("buttonclick.wav"), QStringLiteral("CLICK_0"));
     QVERIFY(click && click->isReady());
     NEEDS_AUDIO_OUTPUT();
     send(QStringLiteral("setaudio CLICK_0 volume to 350"));

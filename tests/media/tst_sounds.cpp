@@ -22,8 +22,8 @@ namespace {
 
 QString soundFile(const QString &relative)
 {
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                                    + relative);
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                    relative);
 }
 
 QStringList musicStart(const QString &relative, int volumeValue)
@@ -37,21 +37,25 @@ QStringList pools(const QString &hover, const QString &click, int volumeValue)
 {
     QStringList out;
     for (int i = 0; i < 5; ++i) {
-        out << QStringLiteral("open \"%1\" type mpegvideo alias HOVER_%2").arg(soundFile(hover)).arg(i)
+        out << QStringLiteral("open \"%1\" type mpegvideo alias HOVER_%2")
+                   .arg(soundFile(hover))
+                   .arg(i)
             << QStringLiteral("setaudio HOVER_%1 volume to %2").arg(i).arg(volumeValue);
     }
     for (int i = 0; i < 3; ++i) {
-        out << QStringLiteral("open \"%1\" type mpegvideo alias CLICK_%2").arg(soundFile(click)).arg(i)
+        out << QStringLiteral("open \"%1\" type mpegvideo alias CLICK_%2")
+                   .arg(soundFile(click))
+                   .arg(i)
             << QStringLiteral("setaudio CLICK_%1 volume to %2").arg(i).arg(volumeValue);
     }
     return out;
 }
 
-const QStringList closeAll = {
-    QStringLiteral("stop BGM"),     QStringLiteral("close BGM"),     QStringLiteral("close HOVER_0"),
-    QStringLiteral("close HOVER_1"), QStringLiteral("close HOVER_2"), QStringLiteral("close HOVER_3"),
-    QStringLiteral("close HOVER_4"), QStringLiteral("close CLICK_0"), QStringLiteral("close CLICK_1"),
-    QStringLiteral("close CLICK_2")};
+const QStringList closeAll = {QStringLiteral("stop BGM"),      QStringLiteral("close BGM"),
+                              QStringLiteral("close HOVER_0"), QStringLiteral("close HOVER_1"),
+                              QStringLiteral("close HOVER_2"), QStringLiteral("close HOVER_3"),
+                              QStringLiteral("close HOVER_4"), QStringLiteral("close CLICK_0"),
+                              QStringLiteral("close CLICK_1"), QStringLiteral("close CLICK_2")};
 
 void enter(QWidget *button)
 {
@@ -105,7 +109,8 @@ std::unique_ptr<MainWindow> MainWindowTest::shown(const QByteArray &json)
 {
     auto window = buildWindow(json);
     window->show();
-    const QString last = QStringLiteral("setaudio CLICK_2 volume to %1").arg(window->sfxVolume * 10);
+    const QString last =
+        QStringLiteral("setaudio CLICK_2 volume to %1").arg(window->sfxVolume * 10);
     if (!QTest::qWaitFor([&] { return m_log.contains(last); }))
         qWarning("the button sounds were not set up");
     m_log.clear();
@@ -117,8 +122,8 @@ void MainWindowTest::firstShow_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList defaultPools = pools(QStringLiteral("sfx/buttonhover.wav"),
-                                           QStringLiteral("sfx/buttonclick.wav"), 350);
+    const QStringList defaultPools =
+        pools(QStringLiteral("sfx/buttonhover.wav"), QStringLiteral("sfx/buttonclick.wav"), 350);
     QTest::newRow("defaults: music with the animated background")
         << QByteArray("{}") << musicStart(QStringLiteral("sfx/BGM.mp3"), 1000) + defaultPools;
     QTest::newRow("music over the still background")
@@ -131,19 +136,19 @@ void MainWindowTest::firstShow_data()
         << defaultPools;
     QTest::newRow("volumes truncated, then times ten")
         << QByteArray(R"({"general": {"bgmVolume": 55.9, "sfxVolume": 20.7}})")
-        << musicStart(QStringLiteral("sfx/BGM.mp3"), 550)
-               + pools(QStringLiteral("sfx/buttonhover.wav"), QStringLiteral("sfx/buttonclick.wav"),
-                       200);
+        << musicStart(QStringLiteral("sfx/BGM.mp3"), 550) +
+               pools(QStringLiteral("sfx/buttonhover.wav"), QStringLiteral("sfx/buttonclick.wav"),
+                     200);
     QTest::newRow("volume outside the scale is sent unclamped")
         << QByteArray(R"({"general": {"bgmVolume": 150, "sfxVolume": -3}})")
-        << musicStart(QStringLiteral("sfx/BGM.mp3"), 1500)
-               + pools(QStringLiteral("sfx/buttonhover.wav"), QStringLiteral("sfx/buttonclick.wav"),
-                       -30);
+        << musicStart(QStringLiteral("sfx/BGM.mp3"), 1500) +
+               pools(QStringLiteral("sfx/buttonhover.wav"), QStringLiteral("sfx/buttonclick.wav"),
+                     -30);
     QTest::newRow("files from the media section")
         << QByteArray(R"({"media": {"backgroundMusic": "music/theme one.wav",
                                     "hoverSfx": "a/h.wav", "clickSfx": "a/c.wav"}})")
-        << musicStart(QStringLiteral("music/theme one.wav"), 1000)
-               + pools(QStringLiteral("a/h.wav"), QStringLiteral("a/c.wav"), 350);
+        << musicStart(QStringLiteral("music/theme one.wav"), 1000) +
+               pools(QStringLiteral("a/h.wav"), QStringLiteral("a/c.wav"), 350);
 }
 
 void MainWindowTest::firstShow()
@@ -198,10 +203,12 @@ void MainWindowTest::hoverRotation()
     // The toggles make no sound.
     enter(ui->AudioButton);
     enter(ui->ShortCutButton);
-    QCOMPARE(m_log, QStringList({QStringLiteral("play HOVER_0 from 0"), QStringLiteral("play HOVER_1 from 0"),
-                                 QStringLiteral("play HOVER_2 from 0"), QStringLiteral("play HOVER_3 from 0"),
-                                 QStringLiteral("play HOVER_4 from 0"), QStringLiteral("play HOVER_0 from 0"),
-                                 QStringLiteral("play HOVER_1 from 0")}));
+    QCOMPARE(
+        m_log,
+        QStringList({QStringLiteral("play HOVER_0 from 0"), QStringLiteral("play HOVER_1 from 0"),
+                     QStringLiteral("play HOVER_2 from 0"), QStringLiteral("play HOVER_3 from 0"),
+                     QStringLiteral("play HOVER_4 from 0"), QStringLiteral("play HOVER_0 from 0"),
+                     QStringLiteral("play HOVER_1 from 0")}));
     QCOMPARE(window->hoverIndex, 2);
     QCOMPARE(window->clickIndex, 0);
 }
@@ -216,10 +223,12 @@ void MainWindowTest::clickRotation()
     QTest::mousePress(ui->YoutubeButton, Qt::RightButton); // no sound
     QTest::mousePress(ui->FacebookButton, Qt::LeftButton);
     QTest::mousePress(ui->CloseButton, Qt::LeftButton);
-    QTest::mousePress(ui->WebButton, Qt::LeftButton); // already pressed: still sounds
+    QTest::mousePress(ui->WebButton, Qt::LeftButton);   // already pressed: still sounds
     QTest::mousePress(ui->AudioButton, Qt::LeftButton); // toggles make no sound
-    QCOMPARE(m_log, QStringList({QStringLiteral("play CLICK_0 from 0"), QStringLiteral("play CLICK_1 from 0"),
-                                 QStringLiteral("play CLICK_2 from 0"), QStringLiteral("play CLICK_0 from 0")}));
+    QCOMPARE(m_log,
+             QStringList(
+                 {QStringLiteral("play CLICK_0 from 0"), QStringLiteral("play CLICK_1 from 0"),
+                  QStringLiteral("play CLICK_2 from 0"), QStringLiteral("play CLICK_0 from 0")}));
     QCOMPARE(window->clickIndex, 1);
     QCOMPARE(window->hoverIndex, 0);
 }
@@ -245,7 +254,8 @@ void MainWindowTest::toggle_data()
 
     const QStringList pause{QStringLiteral("pause BGM")};
     const QString audioOff = QStringLiteral(":/Assets/Image/audiooff.png");
-    QTest::newRow("music, no record") << QByteArray("{}") << pause << QString() << QString() << QString();
+    QTest::newRow("music, no record")
+        << QByteArray("{}") << pause << QString() << QString() << QString();
     QTest::newRow("music, record without image")
         << QByteArray(R"({"widgets": {"AudioButton": {"imageToggle": ":/off.png"}}})") << pause
         << QString() << QString() << QString();
@@ -258,7 +268,8 @@ void MainWindowTest::toggle_data()
         << QStringList() << QStringLiteral(":/off.png") << QStringLiteral(":/on.png")
         << QStringLiteral("on.png");
     QTest::newRow("music over the still background")
-        << QByteArray(R"({"general": {"enable_Video_AudioBGM": false, "enable_Background_AudioBGM": true}})")
+        << QByteArray(
+               R"({"general": {"enable_Video_AudioBGM": false, "enable_Background_AudioBGM": true}})")
         << pause << QString() << QString() << QString();
     const QByteArray patched = R"({"widgets": {"AudioButton": {"image": ":/on.png",
         "imageToggle": ":/off.png", "usePatchConfig": true, "imagePatch": ":/pon.png",
@@ -267,9 +278,8 @@ void MainWindowTest::toggle_data()
         << patched << pause << QStringLiteral(":/poff.png") << QStringLiteral(":/on.png")
         << QStringLiteral(":/pon.png");
     QTest::newRow("patch variants unused in folder mode")
-        << QByteArray(R"({"general": {"trueFile_falseFolder": false},)" + patched.mid(1))
-        << pause << QStringLiteral(":/off.png") << QStringLiteral(":/on.png")
-        << QStringLiteral(":/on.png");
+        << QByteArray(R"({"general": {"trueFile_falseFolder": false},)" + patched.mid(1)) << pause
+        << QStringLiteral(":/off.png") << QStringLiteral(":/on.png") << QStringLiteral(":/on.png");
 }
 
 void MainWindowTest::toggle()
@@ -285,7 +295,8 @@ void MainWindowTest::toggle()
     QVERIFY(audio->isCheckable() && audio->isChecked());
     const QString startStyle = audio->styleSheet();
     if (!startImage.isEmpty())
-        QVERIFY2(startStyle.contains(QStringLiteral("url(%1)").arg(startImage)), qPrintable(startStyle));
+        QVERIFY2(startStyle.contains(QStringLiteral("url(%1)").arg(startImage)),
+                 qPrintable(startStyle));
 
     // No image here is in the asset bundle, so each change lands in the style sheet at once.
     audio->setChecked(false);
@@ -294,12 +305,14 @@ void MainWindowTest::toggle()
     if (offImage.isEmpty())
         QCOMPARE(offStyle, startStyle);
     else
-        QVERIFY2(offStyle.endsWith(QStringLiteral("\n#AudioButton { border-image: url(%1); }").arg(offImage)),
+        QVERIFY2(offStyle.endsWith(
+                     QStringLiteral("\n#AudioButton { border-image: url(%1); }").arg(offImage)),
                  qPrintable(offStyle));
 
     m_log.clear();
     audio->setChecked(true);
-    QCOMPARE(m_log, offCommands.isEmpty() ? QStringList() : QStringList{QStringLiteral("play BGM repeat")});
+    QCOMPARE(m_log, offCommands.isEmpty() ? QStringList()
+                                          : QStringList{QStringLiteral("play BGM repeat")});
     if (onImage.isEmpty())
         QCOMPARE(audio->styleSheet(), startStyle);
     else
@@ -329,7 +342,8 @@ void MainWindowTest::fadeOut()
     QTRY_VERIFY(m_log.contains(QStringLiteral("close BGM")));
     QVERIFY(clock.elapsed() >= durationMs - 20);
 
-    QCOMPARE(m_log.mid(m_log.size() - 2), QStringList({QStringLiteral("stop BGM"), QStringLiteral("close BGM")}));
+    QCOMPARE(m_log.mid(m_log.size() - 2),
+             QStringList({QStringLiteral("stop BGM"), QStringLiteral("close BGM")}));
     const QStringList steps = m_log.mid(0, m_log.size() - 2);
     if (volume == 0) {
         QVERIFY(steps.isEmpty()); // the value never changes
@@ -354,8 +368,8 @@ void MainWindowTest::destruction_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("music on") << QByteArray("{}");
-    QTest::newRow("music off")
-        << QByteArray(R"({"general": {"enable_Video_AudioBGM": false, "enable_Background_AudioBGM": false}})");
+    QTest::newRow("music off") << QByteArray(
+        R"({"general": {"enable_Video_AudioBGM": false, "enable_Background_AudioBGM": false}})");
 }
 
 void MainWindowTest::destruction()
@@ -376,8 +390,8 @@ void MainWindowTest::destruction()
     });
     window.reset();
     QCOMPARE(m_log, closeAll);
-    QVERIFY(formAliveAtClose);      // sounds close before the form goes
-    QVERIFY(decoderEndedAtClose);   // and after the background thread has ended
+    QVERIFY(formAliveAtClose);    // sounds close before the form goes
+    QVERIFY(decoderEndedAtClose); // and after the background thread has ended
 }
 
 QTEST_MAIN(MainWindowTest)
