@@ -360,6 +360,8 @@ void MainWindowTest::fadeOut()
     }
     QCOMPARE(steps.last(), QStringLiteral("setaudio BGM volume to 0"));
     QVERIFY(steps.size() >= 3); // it really falls in steps, not at once
+    qInfo("%lld volume steps over %d ms: %s ... %s", qint64(steps.size()), durationMs,
+          qPrintable(steps.first()), qPrintable(steps.last()));
     // The animation deletes itself.
     QTRY_VERIFY(parent.children().isEmpty());
 }
