@@ -15,6 +15,14 @@ PACKAGES=(
     qt6-base-dev
     qt6-base-dev-tools
     qt6-multimedia-dev
+    # the music and button sounds on Linux: WAV/MP3 decoding, the PulseAudio output, and for
+    # the tests a private sound server with a null sink (no sound card needed) and an encoder
+    # that makes an MP3
+    gstreamer1.0-plugins-good
+    gstreamer1.0-pulseaudio
+    pulseaudio
+    pulseaudio-utils
+    gstreamer1.0-tools
     qt6-image-formats-plugins
     qt6-qpa-plugins
     libgl-dev
