@@ -16,6 +16,7 @@
 #include "config/ConfigStore.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 #include <QSemaphore>
 #include <QThread>
@@ -102,6 +103,16 @@ private:
     bool m_recordSwitch = false;
     QMap<QString, QJsonObject> m_previous;
     int m_recordedThisRun = 0;
+    // The backup chosen in this run for each existing game file, by its cleaned path.
+    struct KeptBackup
+    {
+        QString backup;
+        bool overwritten = false;
+    };
+    QHash<QString, KeptBackup> m_kept;
+    // The previous install's entries by cleaned path, for a package that spells a path
+    // differently from the one before it.
+    QHash<QString, QJsonObject> m_previousByTarget;
 
     QThreadPool m_pool;
     int m_maxPending = 2;
@@ -123,6 +134,11 @@ bool StartInstall::EntryRun::run()
     m_rootPrefix = rootPrefixOf(QFileInfo(m_root).absoluteFilePath());
     if (m_recordSwitch)
         m_previous = readManifestEntries(joinClean(m_root, manifestRelativePath()));
+    for (auto it = m_previous.constBegin(); it != m_previous.constEnd(); ++it) {
+        const QString target = joinClean(m_root, it.key());
+        if (!m_previousByTarget.contains(target))
+            m_previousByTarget.insert(target, it.value());
+    }
 
     while (!m_device.atEnd()) {
         if (QThread::currentThread()->isInterruptionRequested()) {
@@ -255,17 +271,33 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
     fresh = false;
     if (!p.recorded || !QFileInfo::exists(p.target))
         return true;
-    const auto previous = m_previous.constFind(p.path);
-    if (previous != m_previous.constEnd()) {
+    // A file written twice in one run (the same path or another spelling of it) keeps the
+    // backup chosen the first time: a new copy would put the patch's own content in the
+    // place of the game's original.
+    const auto kept = m_kept.constFind(p.target);
+    if (kept != m_kept.constEnd()) {
+        backup = kept->backup;
+        overwritten = kept->overwritten;
+        return true;
+    }
+    const QJsonObject *previous = nullptr;
+    if (const auto exact = m_previous.constFind(p.path); exact != m_previous.constEnd())
+        previous = &exact.value();
+    else if (const auto alias = m_previousByTarget.constFind(p.target);
+             alias != m_previousByTarget.constEnd())
+        previous = &alias.value();
+    if (previous) {
         // Keep pointing at the copy the first install made of the game's own file.
         backup = previous->value(QLatin1String("backup")).toString();
         overwritten = !backup.isEmpty();
+        m_kept.insert(p.target, {backup, overwritten});
         return true;
     }
     if (!m_owner.backupOriginal(m_root, p.path, &backup))
         return fail(QStringLiteral("Không sao lưu được bản gốc của file: ") + p.path);
     overwritten = true;
     fresh = true;
+    m_kept.insert(p.target, {backup, overwritten});
     return true;
 }
 

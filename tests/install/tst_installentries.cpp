@@ -5,6 +5,7 @@
 #include "install/EntryLimits.h"
 #include "install/Manifest.h"
 #include "install/PayloadCodec.h"
+#include "uninstall/Restore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -87,6 +88,8 @@ private slots:
     void backsUpAndRecords();
     void secondInstallKeepsFirstBackups();
     void samePathTwice();
+    void writtenTwiceKeepsGameOriginal_data();
+    void writtenTwiceKeepsGameOriginal();
     void temporaryFilesAreNotRecorded_data();
     void temporaryFilesAreNotRecorded();
     void recordSwitchOff();
@@ -322,6 +325,45 @@ void TestInstallEntries::samePathTwice()
     QCOMPARE(files.at(1).toObject().value(QLatin1String("action")).toString(),
              QStringLiteral("overwritten"));
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/twice.txt")), QByteArray("first"));
+}
+
+void TestInstallEntries::writtenTwiceKeepsGameOriginal_data()
+{
+    // The spellings of data/script.txt in the first package and, when given, in a second one.
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    const QString plain = QStringLiteral("data/script.txt");
+    QTest::newRow("same path twice") << QStringList{plain, plain} << QStringList();
+    QTest::newRow("dot segment") << QStringList{plain, QStringLiteral("data/./script.txt")}
+                                 << QStringList();
+    QTest::newRow("climb and back")
+        << QStringList{plain, QStringLiteral("x/../data/script.txt")} << QStringList();
+    QTest::newRow("three times") << QStringList{plain, QStringLiteral("data\\script.txt"), plain}
+                                 << QStringList();
+    QTest::newRow("second install, twice") << QStringList{plain} << QStringList{plain, plain};
+    QTest::newRow("second install, backslash")
+        << QStringList{plain} << QStringList{QStringLiteral("data\\script.txt")};
+}
+
+void TestInstallEntries::writtenTwiceKeepsGameOriginal()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    Game game;
+    int version = 0;
+    for (const QStringList &paths : {first, second}) {
+        if (paths.isEmpty())
+            continue;
+        PackageFixture package(testKey());
+        for (const QString &path : paths)
+            package.add(path, "patched v" + QByteArray::number(++version));
+        const InstallRun run = game.install(package);
+        QVERIFY2(run.finished, qPrintable(run.error()));
+    }
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
+    QString error;
+    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
 }
 
 void TestInstallEntries::temporaryFilesAreNotRecorded_data()
