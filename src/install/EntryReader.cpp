@@ -172,8 +172,12 @@ bool StartInstall::EntryRun::readOne(bool &streamEnded)
         m_pending.push_back(std::move(p));
         return commitAll(); // reports the failure after the entries before it are written
     }
-    p.recorded =
-        m_recordSwitch && !header.path.contains(QLatin1String("Nyxor_temp/"), Qt::CaseInsensitive);
+    // A temporary file is one that really lies in such a folder: "Nyxor_temp/../x" names x,
+    // which is recorded and backed up like any other file.
+    const QLatin1String temporary("Nyxor_temp/");
+    p.recorded = m_recordSwitch &&
+                 !(header.path.contains(temporary, Qt::CaseInsensitive) &&
+                   p.target.mid(m_rootPrefix.size()).contains(temporary, Qt::CaseInsensitive));
 
     if (header.size > EntryLimits::InMemoryPayload) {
         if (!commitAll())

@@ -92,6 +92,8 @@ private slots:
     void writtenTwiceKeepsGameOriginal();
     void temporaryFilesAreNotRecorded_data();
     void temporaryFilesAreNotRecorded();
+    void climbingOutOfTemporaryFolderIsRecorded_data();
+    void climbingOutOfTemporaryFolderIsRecorded();
     void recordSwitchOff();
     void manifestLayout();
     void failedRunKeepsWhatItWrote();
@@ -386,6 +388,30 @@ void TestInstallEntries::temporaryFilesAreNotRecorded()
     QVERIFY(game.entry(path).isEmpty());
     QVERIFY(!game.exists(QStringLiteral("Nyxor/bak/") + path));
     QVERIFY(!game.entry(QStringLiteral("recorded.txt")).isEmpty());
+}
+
+void TestInstallEntries::climbingOutOfTemporaryFolderIsRecorded_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("climb to a game file") << QStringLiteral("Nyxor_temp/../data/script.txt");
+    QTest::newRow("nested climb") << QStringLiteral("data/nyxor_TEMP/../script.txt");
+}
+
+void TestInstallEntries::climbingOutOfTemporaryFolderIsRecorded()
+{
+    QFETCH(QString, path);
+    Game game;
+    PackageFixture package(testKey());
+    package.add(path, "patched");
+    const InstallRun run = game.install(package);
+    QVERIFY2(run.finished, qPrintable(run.error()));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("patched"));
+    QCOMPARE(game.entry(path).value(QLatin1String("action")).toString(),
+             QStringLiteral("overwritten"));
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
+    QString error;
+    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
 }
 
 void TestInstallEntries::recordSwitchOff()
