@@ -99,6 +99,7 @@ private:
     const int m_end;
     qint64 m_total = 0;
     QString m_rootPrefix;
+    QString m_backupPrefix; // the backup folder followed by "/", when it lies inside the root
     QByteArray m_key;
     bool m_recordSwitch = false;
     QMap<QString, QJsonObject> m_previous;
@@ -132,6 +133,9 @@ bool StartInstall::EntryRun::run()
     m_key = PackageFormat::packageKeyFromConfig();
     m_recordSwitch = ConfigStore::instance().generalBool(QStringLiteral("EnableBackup"), false);
     m_rootPrefix = rootPrefixOf(QFileInfo(m_root).absoluteFilePath());
+    if (const QString backups = joinClean(m_rootPrefix, backupRelativeDir());
+        isInsideRoot(m_rootPrefix, backups))
+        m_backupPrefix = backups + QLatin1Char('/');
     if (m_recordSwitch)
         m_previous = readManifestEntries(joinClean(m_root, manifestRelativePath()));
     for (auto it = m_previous.constBegin(); it != m_previous.constEnd(); ++it) {
@@ -167,6 +171,11 @@ bool StartInstall::EntryRun::readOne(bool &streamEnded)
     Pending p;
     p.path = header.path;
     p.failure = entryPathRefusal(m_root, m_rootPrefix, header.path, &p.target);
+    // The backup folder holds the game's own files; a package writing there would replace
+    // what the uninstall puts back.
+    if (p.failure.isEmpty() && !m_backupPrefix.isEmpty() && isInsideRoot(m_backupPrefix, p.target))
+        p.failure =
+            QStringLiteral("Bảo mật: Phát hiện đường dẫn ghi đè bản sao lưu -> ") + header.path;
     if (!p.failure.isEmpty()) {
         p.kind = Pending::Failure;
         m_pending.push_back(std::move(p));

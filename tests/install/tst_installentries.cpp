@@ -81,6 +81,8 @@ private slots:
     void writesEntries();
     void pathGuards_data();
     void pathGuards();
+    void backupFolderIsRefused_data();
+    void backupFolderIsRefused();
     void endsAtTerminatingRecord_data();
     void endsAtTerminatingRecord();
     void damagedPayloadStopsBeforeWriting_data();
@@ -180,6 +182,39 @@ void TestInstallEntries::pathGuards()
     after.remove(QStringLiteral("carrier.bin"));
     QCOMPARE(after.keys(), before.keys());
     QVERIFY(!QFileInfo::exists(QStringLiteral("/x")) || path != QLatin1String("/x"));
+}
+
+void TestInstallEntries::backupFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the backup just made") << QStringLiteral("Nyxor/bak/data/script.txt") << true;
+    QTest::newRow("backslashes") << QStringLiteral("Nyxor\\bak\\data\\script.txt") << true;
+    QTest::newRow("climb into it") << QStringLiteral("x/../Nyxor/./bak/data/script.txt") << true;
+    QTest::newRow("new file there") << QStringLiteral("Nyxor/bak/new.txt") << true;
+    QTest::newRow("patch folder beside it") << QStringLiteral("Nyxor/readme.txt") << false;
+    QTest::newRow("similar name") << QStringLiteral("Nyxor/bakery.txt") << false;
+}
+
+void TestInstallEntries::backupFolderIsRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, refused);
+    Game game;
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("data/script.txt"), "patched").add(path, "replacement");
+    const InstallRun run = game.install(package);
+    if (refused) {
+        QCOMPARE(run.errors,
+                 QStringList{QStringLiteral("Bảo mật: Phát hiện đường dẫn ghi đè bản sao lưu -> ") +
+                             path});
+    } else {
+        QVERIFY2(run.finished, qPrintable(run.error()));
+    }
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
+    QString error;
+    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
 }
 
 void TestInstallEntries::endsAtTerminatingRecord_data()
