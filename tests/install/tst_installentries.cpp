@@ -147,6 +147,9 @@ void TestInstallEntries::pathGuards_data()
     QTest::newRow("C:x") << QStringLiteral("C:x") << absolute;
     QTest::newRow("\\\\server\\share\\x") << QStringLiteral("\\\\server\\share\\x") << absolute;
     QTest::newRow("\\x") << QStringLiteral("\\x") << absolute;
+    QTest::newRow("NUL after a game file's name")
+        << QStringLiteral("data/script.txt") + QChar(u'\0') + QStringLiteral("x")
+        << QStringLiteral("Bảo mật: Phát hiện đường dẫn chứa ký tự NUL -> ");
 }
 
 void TestInstallEntries::pathGuards()
@@ -164,6 +167,7 @@ void TestInstallEntries::pathGuards()
     QCOMPARE(run.errors, QStringList{message + path});
     QCOMPARE(game.read(QStringLiteral("first.txt")), QByteArray("written before the bad entry"));
     QVERIFY(!game.exists(QStringLiteral("after.txt")));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
     // Nothing appeared anywhere but inside the game folder.
     auto after = TestDir::snapshot(game.dir.path());
     for (auto it = after.begin(); it != after.end();) {
