@@ -20,6 +20,20 @@ int wholeNumber(const QJsonValue &value, int fallback)
     return static_cast<int>(d);
 }
 
+// QRect keeps the far edge of each side, start + extent - 1, in an int and derives the extent
+// back from it: an extent that would carry the edge past the int range ends at the limit.
+int farEdge(int start, int extent)
+{
+    constexpr qint64 lowest = std::numeric_limits<int>::min();
+    constexpr qint64 highest = std::numeric_limits<int>::max();
+    return int(qBound(lowest, qint64(start) + qMax(qint64(extent), lowest + 1) - 1, highest));
+}
+
+QRect rectangle(int left, int top, int width, int height)
+{
+    return QRect(QPoint(left, top), QPoint(farEdge(left, width), farEdge(top, height)));
+}
+
 QString stringValue(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : QString();
@@ -49,14 +63,14 @@ WidgetSkin readWidgetSkin(const QJsonValue &value)
     const bool hasW = o.contains(QLatin1String("w"));
     const bool hasH = o.contains(QLatin1String("h"));
     if (o.contains(QLatin1String("x")) && o.contains(QLatin1String("y")) && hasW && hasH) {
-        s.geometry = QRect(wholeNumber(o.value(QLatin1String("x")), 0),
-                           wholeNumber(o.value(QLatin1String("y")), 0),
-                           wholeNumber(o.value(QLatin1String("w")), 0),
-                           wholeNumber(o.value(QLatin1String("h")), 0));
+        s.geometry = rectangle(wholeNumber(o.value(QLatin1String("x")), 0),
+                               wholeNumber(o.value(QLatin1String("y")), 0),
+                               wholeNumber(o.value(QLatin1String("w")), 0),
+                               wholeNumber(o.value(QLatin1String("h")), 0));
         s.hasGeometry = true;
     } else if (hasW && hasH) {
-        s.geometry = QRect(0, 0, wholeNumber(o.value(QLatin1String("w")), 0),
-                           wholeNumber(o.value(QLatin1String("h")), 0));
+        s.geometry = rectangle(0, 0, wholeNumber(o.value(QLatin1String("w")), 0),
+                               wholeNumber(o.value(QLatin1String("h")), 0));
     }
 
     auto str = [&o](const char *key) {

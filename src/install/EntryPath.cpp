@@ -38,6 +38,10 @@ bool isInsideRoot(const QString &rootPrefix, const QString &cleanedPath)
 QString entryPathRefusal(const QString &root, const QString &rootPrefix, const QString &path,
                          QString *target)
 {
+    // The system cuts a file name at its first NUL, so such a path would write another file
+    // than the one checked here.
+    if (path.contains(QChar(u'\0')))
+        return QStringLiteral("Bảo mật: Phát hiện đường dẫn chứa ký tự NUL -> ") + path;
     if (!isRelativeEntryPath(path))
         return QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ") + path;
     const QString cleaned = joinClean(root, path);

@@ -144,6 +144,7 @@ private:
     const int m_end;
     qint64 m_total = 0;
     QString m_rootPrefix;
+    QString m_backupPrefix; // the backup folder followed by "/", when it lies inside the root
     QByteArray m_key;
     bool m_recordSwitch = false;
     QMap<QString, QJsonObject> m_previous;
@@ -154,6 +155,16 @@ private:
     QString m_tempFolder;
     InstallJournal::Writer m_journal;
     bool m_journalOpen = false;
+    // The backup chosen in this run for each existing game file, by its cleaned path.
+    struct KeptBackup
+    {
+        QString backup;
+        bool overwritten = false;
+    };
+    QHash<QString, KeptBackup> m_kept;
+    // The previous install's entries by cleaned path, for a package that spells a path
+    // differently from the one before it.
+    QHash<QString, QJsonObject> m_previousByTarget;
 
     QThreadPool m_pool;
     int m_maxPending = 2;
@@ -173,6 +184,9 @@ bool StartInstall::EntryRun::run()
     m_key = PackageFormat::packageKeyFromConfig();
     m_recordSwitch = ConfigStore::instance().generalBool(QStringLiteral("EnableBackup"), false);
     m_rootPrefix = rootPrefixOf(QFileInfo(m_root).absoluteFilePath());
+    if (const QString backups = joinClean(m_rootPrefix, backupRelativeDir());
+        isInsideRoot(m_rootPrefix, backups))
+        m_backupPrefix = backups + QLatin1Char('/');
     m_tempFolder = QFileInfo(m_root).absoluteFilePath();
     if (!startRecord())
         return false;
@@ -203,6 +217,11 @@ bool StartInstall::EntryRun::startRecord()
     if (!folded)
         return fail(QStringLiteral("Không thể ghi file tại: ") + manifest);
     m_previous = readManifestEntries(manifest);
+    for (auto it = m_previous.constBegin(); it != m_previous.constEnd(); ++it) {
+        const QString target = joinClean(m_root, it.key());
+        if (!m_previousByTarget.contains(target))
+            m_previousByTarget.insert(target, it.value());
+    }
     for (const QJsonObject &entry : std::as_const(m_previous)) {
         const QString backup = entry.value(QLatin1String("backup")).toString();
         if (!backup.isEmpty())
@@ -229,13 +248,22 @@ bool StartInstall::EntryRun::readOne(bool &streamEnded)
     Pending p;
     p.path = header.path;
     p.failure = entryPathRefusal(m_root, m_rootPrefix, header.path, &p.target);
+    // The backup folder holds the game's own files; a package writing there would replace
+    // what the uninstall puts back.
+    if (p.failure.isEmpty() && !m_backupPrefix.isEmpty() && isInsideRoot(m_backupPrefix, p.target))
+        p.failure =
+            QStringLiteral("Bảo mật: Phát hiện đường dẫn ghi đè bản sao lưu -> ") + header.path;
     if (!p.failure.isEmpty()) {
         p.kind = Pending::Failure;
         m_pending.push_back(std::move(p));
         return commitAll(); // reports the failure after the entries before it are written
     }
-    p.recorded =
-        m_recordSwitch && !header.path.contains(QLatin1String("Nyxor_temp/"), Qt::CaseInsensitive);
+    // A temporary file is one that really lies in such a folder: "Nyxor_temp/../x" names x,
+    // which is recorded and backed up like any other file.
+    const QLatin1String temporary("Nyxor_temp/");
+    p.recorded = m_recordSwitch &&
+                 !(header.path.contains(temporary, Qt::CaseInsensitive) &&
+                   p.target.mid(m_rootPrefix.size()).contains(temporary, Qt::CaseInsensitive));
 
     if (header.size > EntryLimits::InMemoryPayload) {
         if (!commitAll())
@@ -339,11 +367,26 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
     fresh = false;
     if (!p.recorded || !QFileInfo::exists(p.target))
         return true;
-    const auto previous = m_previous.constFind(p.path);
-    if (previous != m_previous.constEnd()) {
+    // A file written twice in one run (the same path or another spelling of it) keeps the
+    // backup chosen the first time: a new copy would put the patch's own content in the
+    // place of the game's original.
+    const auto kept = m_kept.constFind(p.target);
+    if (kept != m_kept.constEnd()) {
+        backup = kept->backup;
+        overwritten = kept->overwritten;
+        return true;
+    }
+    const QJsonObject *previous = nullptr;
+    if (const auto exact = m_previous.constFind(p.path); exact != m_previous.constEnd())
+        previous = &exact.value();
+    else if (const auto alias = m_previousByTarget.constFind(p.target);
+             alias != m_previousByTarget.constEnd())
+        previous = &alias.value();
+    if (previous) {
         // Keep pointing at the copy the first install made of the game's own file.
         backup = previous->value(QLatin1String("backup")).toString();
         overwritten = !backup.isEmpty();
+        m_kept.insert(p.target, {backup, overwritten});
         return true;
     }
     // The same file under another spelling, or listed twice: its copy is already the game's.
@@ -352,6 +395,7 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
     if (owner != m_backupOwners.constEnd()) {
         backup = *owner;
         overwritten = true;
+        m_kept.insert(p.target, {backup, overwritten});
         return true;
     }
     if (!m_owner.backupOriginal(m_root, p.path, &backup))
@@ -359,6 +403,7 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
     NYX_FAULT_POINT("backup-made");
     overwritten = true;
     fresh = true;
+    m_kept.insert(p.target, {backup, overwritten});
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <QJsonValue>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 WidgetSkin skinFrom(const QByteArray &json)
@@ -110,6 +112,17 @@ void TestWidgetSkin::geometry_data()
                                   << true << QRect(0, 20, 300, 40);
     QTest::newRow("string height") << QByteArray(R"({"x": 10, "y": 20, "w": 300, "h": "40"})")
                                    << true << QRect(10, 20, 300, 0);
+    // Extents that would carry the far edge past the int range end at its limit.
+    constexpr int maxInt = std::numeric_limits<int>::max();
+    constexpr int minInt = std::numeric_limits<int>::min();
+    QTest::newRow("right edge beyond range")
+        << QByteArray(R"({"x": 10, "y": 20, "w": 2147483647, "h": 40})") << true
+        << QRect(QPoint(10, 20), QPoint(maxInt, 59));
+    QTest::newRow("bottom edge below range") << QByteArray(R"({"w": 300, "h": -2147483648})")
+                                             << false << QRect(QPoint(0, 0), QPoint(299, minInt));
+    QTest::newRow("extremes that fit")
+        << QByteArray(R"({"x": -5, "y": 0, "w": 2147483647, "h": 1})") << true
+        << QRect(QPoint(-5, 0), QPoint(maxInt - 6, 0));
 }
 
 void TestWidgetSkin::geometry()

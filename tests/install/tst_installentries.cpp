@@ -5,6 +5,7 @@
 #include "install/EntryLimits.h"
 #include "install/Manifest.h"
 #include "install/PayloadCodec.h"
+#include "uninstall/Restore.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -80,6 +81,8 @@ private slots:
     void writesEntries();
     void pathGuards_data();
     void pathGuards();
+    void backupFolderIsRefused_data();
+    void backupFolderIsRefused();
     void endsAtTerminatingRecord_data();
     void endsAtTerminatingRecord();
     void damagedPayloadStopsBeforeWriting_data();
@@ -89,8 +92,12 @@ private slots:
     void samePathTwice();
     void listedTwiceKeepsTheGameCopy();
     void journalGoesWithTheRun();
+    void writtenTwiceKeepsGameOriginal_data();
+    void writtenTwiceKeepsGameOriginal();
     void temporaryFilesAreNotRecorded_data();
     void temporaryFilesAreNotRecorded();
+    void climbingOutOfTemporaryFolderIsRecorded_data();
+    void climbingOutOfTemporaryFolderIsRecorded();
     void recordSwitchOff();
     void manifestLayout();
     void failedRunKeepsWhatItWrote();
@@ -142,6 +149,9 @@ void TestInstallEntries::pathGuards_data()
     QTest::newRow("C:x") << QStringLiteral("C:x") << absolute;
     QTest::newRow("\\\\server\\share\\x") << QStringLiteral("\\\\server\\share\\x") << absolute;
     QTest::newRow("\\x") << QStringLiteral("\\x") << absolute;
+    QTest::newRow("NUL after a game file's name")
+        << QStringLiteral("data/script.txt") + QChar(u'\0') + QStringLiteral("x")
+        << QStringLiteral("Bảo mật: Phát hiện đường dẫn chứa ký tự NUL -> ");
 }
 
 void TestInstallEntries::pathGuards()
@@ -159,6 +169,7 @@ void TestInstallEntries::pathGuards()
     QCOMPARE(run.errors, QStringList{message + path});
     QCOMPARE(game.read(QStringLiteral("first.txt")), QByteArray("written before the bad entry"));
     QVERIFY(!game.exists(QStringLiteral("after.txt")));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
     // Nothing appeared anywhere but inside the game folder.
     auto after = TestDir::snapshot(game.dir.path());
     for (auto it = after.begin(); it != after.end();) {
@@ -177,6 +188,39 @@ void TestInstallEntries::pathGuards()
     after.remove(QStringLiteral("carrier.bin"));
     QCOMPARE(after.keys(), before.keys());
     QVERIFY(!QFileInfo::exists(QStringLiteral("/x")) || path != QLatin1String("/x"));
+}
+
+void TestInstallEntries::backupFolderIsRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the backup just made") << QStringLiteral("Nyxor/bak/data/script.txt") << true;
+    QTest::newRow("backslashes") << QStringLiteral("Nyxor\\bak\\data\\script.txt") << true;
+    QTest::newRow("climb into it") << QStringLiteral("x/../Nyxor/./bak/data/script.txt") << true;
+    QTest::newRow("new file there") << QStringLiteral("Nyxor/bak/new.txt") << true;
+    QTest::newRow("patch folder beside it") << QStringLiteral("Nyxor/readme.txt") << false;
+    QTest::newRow("similar name") << QStringLiteral("Nyxor/bakery.txt") << false;
+}
+
+void TestInstallEntries::backupFolderIsRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, refused);
+    Game game;
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("data/script.txt"), "patched").add(path, "replacement");
+    const InstallRun run = game.install(package);
+    if (refused) {
+        QCOMPARE(run.errors,
+                 QStringList{QStringLiteral("Bảo mật: Phát hiện đường dẫn ghi đè bản sao lưu -> ") +
+                             path});
+    } else {
+        QVERIFY2(run.finished, qPrintable(run.error()));
+    }
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
+    QString error;
+    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
 }
 
 void TestInstallEntries::endsAtTerminatingRecord_data()
@@ -378,6 +422,45 @@ void TestInstallEntries::journalGoesWithTheRun()
     QVERIFY(!other.exists(QStringLiteral("Nyxor")));
 }
 
+void TestInstallEntries::writtenTwiceKeepsGameOriginal_data()
+{
+    // The spellings of data/script.txt in the first package and, when given, in a second one.
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    const QString plain = QStringLiteral("data/script.txt");
+    QTest::newRow("same path twice") << QStringList{plain, plain} << QStringList();
+    QTest::newRow("dot segment") << QStringList{plain, QStringLiteral("data/./script.txt")}
+                                 << QStringList();
+    QTest::newRow("climb and back")
+        << QStringList{plain, QStringLiteral("x/../data/script.txt")} << QStringList();
+    QTest::newRow("three times") << QStringList{plain, QStringLiteral("data\\script.txt"), plain}
+                                 << QStringList();
+    QTest::newRow("second install, twice") << QStringList{plain} << QStringList{plain, plain};
+    QTest::newRow("second install, backslash")
+        << QStringList{plain} << QStringList{QStringLiteral("data\\script.txt")};
+}
+
+void TestInstallEntries::writtenTwiceKeepsGameOriginal()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    Game game;
+    int version = 0;
+    for (const QStringList &paths : {first, second}) {
+        if (paths.isEmpty())
+            continue;
+        PackageFixture package(testKey());
+        for (const QString &path : paths)
+            package.add(path, "patched v" + QByteArray::number(++version));
+        const InstallRun run = game.install(package);
+        QVERIFY2(run.finished, qPrintable(run.error()));
+    }
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
+    QString error;
+    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
+}
+
 void TestInstallEntries::temporaryFilesAreNotRecorded_data()
 {
     QTest::addColumn<QString>("path");
@@ -398,6 +481,30 @@ void TestInstallEntries::temporaryFilesAreNotRecorded()
     QVERIFY(game.entry(path).isEmpty());
     QVERIFY(!game.exists(QStringLiteral("Nyxor/bak/") + path));
     QVERIFY(!game.entry(QStringLiteral("recorded.txt")).isEmpty());
+}
+
+void TestInstallEntries::climbingOutOfTemporaryFolderIsRecorded_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("climb to a game file") << QStringLiteral("Nyxor_temp/../data/script.txt");
+    QTest::newRow("nested climb") << QStringLiteral("data/nyxor_TEMP/../script.txt");
+}
+
+void TestInstallEntries::climbingOutOfTemporaryFolderIsRecorded()
+{
+    QFETCH(QString, path);
+    Game game;
+    PackageFixture package(testKey());
+    package.add(path, "patched");
+    const InstallRun run = game.install(package);
+    QVERIFY2(run.finished, qPrintable(run.error()));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("patched"));
+    QCOMPARE(game.entry(path).value(QLatin1String("action")).toString(),
+             QStringLiteral("overwritten"));
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
+    QString error;
+    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
 }
 
 void TestInstallEntries::recordSwitchOff()
