@@ -16,7 +16,7 @@ if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then
     export TMPDIR=/dev/shm
 fi
 
-declare -A workers=([package]=2 [restore]=2 [config]=1 [stylesheet]=1 [steamlibrary]=1)
+declare -A workers=([package]=2 [restore]=2 [config]=1 [stylesheet]=1 [steamlibrary]=1 [journal]=1)
 pids=()
 for name in "${!workers[@]}"; do
     out="$root/build-fuzz/long/$name"

@@ -161,8 +161,17 @@ QJsonArray fold(const QString &root, const QMap<QString, QJsonObject> &manifestE
         byTarget[target].append(i);
     }
     QSet<QString> listedBefore;
-    for (auto it = manifestEntries.constBegin(); it != manifestEntries.constEnd(); ++it)
-        listedBefore.insert(joinClean(rootPrefix, it.key()));
+    // Files an earlier install backed up: their copy is the game's own, and every later run
+    // keeps pointing at it. A line that says otherwise is not one this installer writes.
+    QHash<QString, QString> firstBackups;
+    for (auto it = manifestEntries.constBegin(); it != manifestEntries.constEnd(); ++it) {
+        const QString target = joinClean(rootPrefix, it.key());
+        listedBefore.insert(target);
+        const QString backup = it.value().value(QLatin1String("backup")).toString();
+        if (it.value().value(QLatin1String("action")).toString() == kOverwritten
+            && !backup.isEmpty() && !firstBackups.contains(target))
+            firstBackups.insert(target, backup);
+    }
 
     QList<bool> keep(records.size(), false);
     for (const QString &target : targets) {
@@ -206,8 +215,14 @@ QJsonArray fold(const QString &root, const QMap<QString, QJsonObject> &manifestE
     for (int i = 0; i < records.size(); ++i) {
         if (!keep.at(i))
             continue;
-        files.append(records.at(i).toEntry());
-        written.insert(records.at(i).path);
+        Record record = records.at(i);
+        const auto first = firstBackups.constFind(joinClean(rootPrefix, record.path));
+        if (first != firstBackups.constEnd()) {
+            record.action = kOverwritten;
+            record.backup = *first;
+        }
+        files.append(record.toEntry());
+        written.insert(record.path);
     }
     // As a run's own end does: earlier entries of files it did not write, while they exist.
     for (auto it = manifestEntries.constBegin(); it != manifestEntries.constEnd(); ++it) {

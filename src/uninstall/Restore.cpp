@@ -135,6 +135,12 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
         QDir::cleanPath(QDir(QDir::fromNativeSeparators(gameFolder)).absolutePath());
     const QString rootPrefix = root + QLatin1Char('/');
     const QString work = patchWorkFolder(root);
+    // The backup folder holds the game's own copies: an entry that names one is never acted on,
+    // or the copy a later entry puts back could be gone first. The copies go with the patch
+    // folder once every file is back.
+    const QString backups = joinClean(rootPrefix, backupRelativeDir());
+    const QString backupPrefix =
+        isInsideRoot(rootPrefix, backups) ? backups + QLatin1Char('/') : QString();
     QSet<QString> folders;
     QSet<QString> changedFolders;
     for (const QJsonValue &value : record.files) {
@@ -143,7 +149,8 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
         if (rel.isEmpty())
             continue;
         const QString full = joinClean(rootPrefix, rel);
-        if (!isInsideRoot(rootPrefix, full))
+        if (!isInsideRoot(rootPrefix, full)
+            || (!backupPrefix.isEmpty() && isInsideRoot(backupPrefix, full)))
             continue;
         const QString parent = QFileInfo(full).absolutePath();
         folders.insert(parent);

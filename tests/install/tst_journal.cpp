@@ -254,6 +254,9 @@ void TestJournal::foldStates_data()
     QTest::newRow("changed after the rename: like a changed file, left alone")
         << QStringList{} << QStringList{u"overwritten f new"_s}
         << QStringList{u"f edited"_s, u"bak:f orig"_s} << QStringList{u"overwritten f new"_s};
+    QTest::newRow("second install, a line that drops the first backup: the backup stands")
+        << QStringList{u"overwritten f v1"_s} << QStringList{u"added f new"_s}
+        << QStringList{u"f new"_s, u"bak:f orig"_s} << QStringList{u"overwritten f new"_s};
     QTest::newRow("outside the game folder: ignored")
         << QStringList{} << QStringList{u"added ../out new"_s} << QStringList{} << QStringList{};
 }

@@ -211,6 +211,7 @@ private slots:
     void restoreRemovesEmptiedFolders_data();
     void restoreRemovesEmptiedFolders();
     void restoreUndoesAWholeInstall();
+    void restoreNeverActsOnTheBackupFolder();
     void restoreFoldsAJournalFirst_data();
     void restoreFoldsAJournalFirst();
 };
@@ -517,6 +518,20 @@ void TestRestore::restoreOverwrittenFile()
     // Exactly the one file is left, with no temporary file beside it and no patch folder.
     const Tree expectedTree{{QStringLiteral("data/"), QByteArray()}, {slashed(path), expected}};
     QCOMPARE(s.gameTree(), expectedTree);
+}
+
+void TestRestore::restoreNeverActsOnTheBackupFolder()
+{
+    // A manifest entry naming a backup as an added file, listed before the file it belongs to:
+    // deleting it first would lose the game's only copy.
+    Scratch s;
+    const QJsonObject game = s.overwrite(u"data/a.pak"_s, "original a", "patched a");
+    s.writeManifest({addedEntry(u"Nyxor/bak/data/a.pak"_s), addedEntry(u"Nyxor/./bak/data/a.pak"_s),
+                     game});
+    QString error;
+    QVERIFY2(restoreFromManifest(s.game(), &error), qPrintable(error));
+    QCOMPARE(s.read(u"data/a.pak"_s), QByteArray("original a"));
+    QVERIFY(!s.has(u"Nyxor"_s));
 }
 
 void TestRestore::restoreDeletesOtherFiles_data()
