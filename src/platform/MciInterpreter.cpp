@@ -6,20 +6,30 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QThread>
 
 namespace {
 
-// Owns every open device; a child of the application object, so no device outlives it.
+// Owns every open device of one thread. On the application's thread it is a child of the
+// application object, so no device outlives it; on another thread it lives until
+// releaseMciDevices() on that thread.
 class DeviceTable : public QObject
 {
 public:
     using QObject::QObject;
 
+    static QPointer<DeviceTable> &slot()
+    {
+        thread_local QPointer<DeviceTable> table;
+        return table;
+    }
+
     static DeviceTable *instance()
     {
-        static QPointer<DeviceTable> table;
-        if (!table && QCoreApplication::instance())
-            table = new DeviceTable(QCoreApplication::instance());
+        QPointer<DeviceTable> &table = slot();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!table && app)
+            table = new DeviceTable(app->thread() == QThread::currentThread() ? app : nullptr);
         return table;
     }
 
@@ -92,4 +102,9 @@ QStringList mciOpenAliases()
 {
     DeviceTable *table = DeviceTable::instance();
     return table ? table->aliases() : QStringList();
+}
+
+void releaseMciDevices()
+{
+    delete DeviceTable::slot().data();
 }

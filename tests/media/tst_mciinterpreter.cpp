@@ -20,9 +20,11 @@
 
 namespace {
 
+// Straight to the interpreter on this thread, so the test can look at its devices; the window
+// goes through sendMciCommand, which hands the same strings to the audio thread.
 void send(const QString &command)
 {
-    sendMciCommand(command);
+    interpretMciCommand(command);
 }
 
 QString demoSound(const char *name)
