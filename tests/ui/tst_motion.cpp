@@ -2,6 +2,7 @@
 // minimised, and the farewell's erase / type / pause / fade sequence.
 
 #include "UiFixture.h"
+#include "platform/MciCommand.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
 #include "ui/Startup.h"
@@ -21,6 +22,7 @@ class MainWindowTest : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void dragStartsOnlyInTopBand_data();
@@ -41,19 +43,47 @@ private:
                       Qt::MouseButtons held);
     static void moveTo(MainWindow &window, QPoint global, Qt::MouseButtons held);
 
+    // The music's commands from the close request on: the volume falls to 0, then stop, close.
+    static void verifyMusicFade(const QStringList &commands, int fromVolume);
+
     TestDir m_dir;
+    QStringList m_commands;
 };
 
 void MainWindowTest::initTestCase()
 {
     QVERIFY(makeTinyBundle(m_dir, m_dir.filePath(QStringLiteral("Resource.nyx"))));
     QVERIFY(loadAssetBundle(m_dir.path()));
+    setMciCommandSink([this](const QString &command) { m_commands << command; });
+}
+
+void MainWindowTest::cleanupTestCase()
+{
+    setMciCommandSink({});
 }
 
 void MainWindowTest::init()
 {
     // The farewell flag lives for the process; every case starts with a window never closed.
     MainWindow::farewellStarted = false;
+    m_commands.clear();
+}
+
+void MainWindowTest::verifyMusicFade(const QStringList &commands, int fromVolume)
+{
+    const QString prefix = QStringLiteral("setaudio BGM volume to ");
+    QList<int> volumes;
+    for (const QString &command : commands) {
+        if (command.startsWith(prefix))
+            volumes << command.mid(prefix.size()).toInt();
+    }
+    QVERIFY(volumes.size() >= 2);
+    QVERIFY2(volumes.first() <= fromVolume * 10, qPrintable(QString::number(volumes.first())));
+    for (int i = 1; i < volumes.size(); ++i)
+        QVERIFY(volumes.at(i) <= volumes.at(i - 1));
+    QCOMPARE(volumes.last(), 0);
+    QCOMPARE(commands.mid(commands.size() - 2),
+             QStringList({QStringLiteral("stop BGM"), QStringLiteral("close BGM")}));
 }
 
 std::unique_ptr<MainWindow> MainWindowTest::shown(const QByteArray &json)
@@ -231,17 +261,22 @@ void MainWindowTest::farewellTimeline()
     QCOMPARE(window->opacityAnimation->state(), QAbstractAnimation::Running);
     QVERIFY(window->isVisible());
 
+    const qsizetype fadeStart = m_commands.size();
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
     QVERIFY2(clock.elapsed() >= 200 + 600 + 1500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(ui->LabelTitle->text(), QStringLiteral("Bye!"));
+    // Music is off here, and the fade's commands are still sent (they fail silently).
+    verifyMusicFade(m_commands.mid(fadeStart), 100);
 }
 
 void MainWindowTest::farewellWithoutText_data()
 {
     QTest::addColumn<QByteArray>("json");
-    QTest::newRow("empty goodbye") << QByteArray(R"({"constants": {"TextSayBye": ""}})");
+    QTest::newRow("empty goodbye")
+        << QByteArray(R"({"general": {"bgmVolume": 40}, "constants": {"TextSayBye": ""}})");
     QTest::newRow("hidden title") << QByteArray(
-        R"({"constants": {"TextSayBye": "Bye"}, "widgets": {"LabelTitle": {"isHidden": true}}})");
+        R"({"general": {"bgmVolume": 40}, "constants": {"TextSayBye": "Bye"},
+            "widgets": {"LabelTitle": {"isHidden": true}}})");
 }
 
 void MainWindowTest::farewellWithoutText()
@@ -258,6 +293,7 @@ void MainWindowTest::farewellWithoutText()
     QTest::qWait(100);
     QCOMPARE(form(*window)->LabelTitle->text(), title);
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 4000);
+    verifyMusicFade(m_commands.mid(m_commands.indexOf(QStringLiteral("play BGM repeat")) + 1), 40);
 }
 
 void MainWindowTest::emptyTitleTypesAtOnce()
