@@ -148,9 +148,6 @@ private:
     QByteArray m_key;
     bool m_recordSwitch = false;
     QMap<QString, QJsonObject> m_previous;
-    // Backup files on disk that an entry already names, with the name it gives them: such a
-    // copy is the game's own file and is never replaced by a copy of a patched one.
-    QHash<QString, QString> m_backupOwners;
     int m_recordedThisRun = 0;
     QString m_tempFolder;
     InstallJournal::Writer m_journal;
@@ -221,11 +218,6 @@ bool StartInstall::EntryRun::startRecord()
         const QString target = joinClean(m_root, it.key());
         if (!m_previousByTarget.contains(target))
             m_previousByTarget.insert(target, it.value());
-    }
-    for (const QJsonObject &entry : std::as_const(m_previous)) {
-        const QString backup = entry.value(QLatin1String("backup")).toString();
-        if (!backup.isEmpty())
-            m_backupOwners.insert(joinClean(m_root, backup), backup);
     }
     const QString work = patchWorkFolder(m_root);
     if (!work.isEmpty() && QDir().mkpath(work))
@@ -389,15 +381,6 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
         m_kept.insert(p.target, {backup, overwritten});
         return true;
     }
-    // The same file under another spelling, or listed twice: its copy is already the game's.
-    const auto owner = m_backupOwners.constFind(
-        joinClean(m_root, backupRelativeDir() + QLatin1Char('/') + p.path));
-    if (owner != m_backupOwners.constEnd()) {
-        backup = *owner;
-        overwritten = true;
-        m_kept.insert(p.target, {backup, overwritten});
-        return true;
-    }
     if (!m_owner.backupOriginal(m_root, p.path, &backup))
         return fail(QStringLiteral("Không sao lưu được bản gốc của file: ") + p.path);
     NYX_FAULT_POINT("backup-made");
@@ -496,8 +479,6 @@ void StartInstall::EntryRun::record(const Pending &p, bool overwritten, const QS
         entry.insert(QLatin1String("backup"), backup);
     m_owner.entries.append(entry);
     m_previous.remove(p.path);
-    if (overwritten)
-        m_backupOwners.insert(joinClean(m_root, backup), backup);
     ++m_recordedThisRun;
 }
 
