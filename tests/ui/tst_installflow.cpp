@@ -4,6 +4,7 @@
 
 #include "PackageFixture.h"
 #include "TestDir.h"
+#include "BoxHook.h"
 #include "WindowFixture.h"
 #include "config/ConfigStore.h"
 #include "extras/DesktopShortcut.h"
@@ -37,72 +38,10 @@
 
 namespace {
 
-const QString kEscape = QStringLiteral("<Escape>");
-const QString kCloseBox = QStringLiteral("<Close>");
 const QString kNoWrite = QStringLiteral("Không có quyền ghi vào thư mục này.\nHãy chạy lại chương "
                                         "trình bằng 'Run as Administrator'.");
 const QString kNoCarrier = QStringLiteral("Lỗi khi cài đặt. Vui lòng chạy đúng file cài.");
 constexpr qint64 kMiB = 1048576;
-
-// Answers every message box while it lives: records it, lets the test look at the window while
-// the box is up, then presses the button with the chosen text (or Escape, or closes the box).
-class BoxHook : public QObject
-{
-public:
-    struct Box
-    {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QStringList buttons;
-    };
-
-    QList<Box> boxes;
-    QString answer; // empty: the first button
-    std::function<void(QMessageBox *)> whileShown;
-
-    BoxHook() { qApp->installEventFilter(this); }
-    ~BoxHook() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *box = qobject_cast<QMessageBox *>(watched);
-        if (!box || event->type() != QEvent::Show || box->property("answered").toBool())
-            return false;
-        box->setProperty("answered", true);
-        Box seen{box->windowTitle(), box->text(), box->icon(), {}};
-        for (QAbstractButton *button : box->buttons())
-            seen.buttons.append(button->text().remove(QLatin1Char('&')));
-        boxes.append(seen);
-        QTimer::singleShot(0, box, [this, box] {
-            if (whileShown)
-                whileShown(box);
-            press(box);
-        });
-        return false;
-    }
-
-private:
-    void press(QMessageBox *box)
-    {
-        if (answer == kEscape) {
-            QTest::keyClick(box, Qt::Key_Escape);
-            return;
-        }
-        if (answer == kCloseBox) {
-            box->close();
-            return;
-        }
-        const QList<QAbstractButton *> buttons = box->buttons();
-        for (QAbstractButton *button : buttons) {
-            if (answer.isEmpty() || button->text() == answer) {
-                button->click();
-                return;
-            }
-        }
-        box->reject(); // no such button: the test sees the box's record and fails on it
-    }
-};
 
 // Counts the close requests a window receives, whatever its close event then makes of them.
 class CloseWatcher : public QObject
@@ -572,7 +511,7 @@ void MainWindowTest::wholeInstall()
     BoxHook hook;
     hook.answer = QStringLiteral("Không");
     bool busyWhileAsked = false;
-    hook.whileShown = [&](QMessageBox *) { busyWhileAsked = !ui->InstallButton->isEnabled(); };
+    hook.whileShown = [&](const BoxHook::Box &) { busyWhileAsked = !ui->InstallButton->isEnabled(); };
     window->on_InstallButton_clicked();
     QPointer<QThread> thread = window->installThread;
     QVERIFY(thread && thread->isRunning());
@@ -695,7 +634,7 @@ void MainWindowTest::singleCompletion()
     BoxHook hook;
     hook.answer = QStringLiteral("Không");
     // installationFinished usually arrives while the dialog is up.
-    hook.whileShown = [&](QMessageBox *) { window->handleInstallationFinished(); };
+    hook.whileShown = [&](const BoxHook::Box &) { window->handleInstallationFinished(); };
     window->updateProgress(100);
     QCOMPARE(hook.boxes.size(), 1);
     QVERIFY(window->completionShown);
@@ -748,7 +687,7 @@ void MainWindowTest::completionTexts()
     hook.answer = buttons.at(1);
     QString statusWhileAsked;
     bool progressHiddenWhileAsked = false;
-    hook.whileShown = [&](QMessageBox *) {
+    hook.whileShown = [&](const BoxHook::Box &) {
         statusWhileAsked = ui->LabelLog->text();
         progressHiddenWhileAsked = ui->ProgressBar->isHidden() && ui->ProgressVariable->isHidden();
     };
@@ -785,8 +724,8 @@ void MainWindowTest::answers_data()
                         << QStringLiteral("nothing");
     QTest::newRow("no, started directly otherwise")
         << true << false << false << url << QStringLiteral("Không") << QStringLiteral("nothing");
-    QTest::newRow("Escape") << true << false << false << url << kEscape << QStringLiteral("nothing");
-    QTest::newRow("dialog closed") << false << false << false << url << kCloseBox
+    QTest::newRow("Escape") << true << false << false << url << BoxHook::Escape << QStringLiteral("nothing");
+    QTest::newRow("dialog closed") << false << false << false << url << BoxHook::CloseBox
                                    << QStringLiteral("nothing");
 }
 
@@ -882,7 +821,7 @@ void MainWindowTest::shortcutAfterInstall()
     hook.answer = QStringLiteral("Không");
     bool madeBeforeAsked = false;
     const QString link = m_desktop + QLatin1Char('/') + folderGame + QStringLiteral(".lnk");
-    hook.whileShown = [&](QMessageBox *) { madeBeforeAsked = QFileInfo(link).isSymLink(); };
+    hook.whileShown = [&](const BoxHook::Box &) { madeBeforeAsked = QFileInfo(link).isSymLink(); };
     window->updateProgress(100);
     QCOMPARE(hook.boxes.size(), 1);
 
@@ -965,7 +904,7 @@ void MainWindowTest::errorFlow()
     BoxHook hook;
     QString statusWhileShown;
     bool controlsBackWhileShown = false;
-    hook.whileShown = [&](QMessageBox *) {
+    hook.whileShown = [&](const BoxHook::Box &) {
         statusWhileShown = ui->LabelLog->text();
         controlsBackWhileShown = ui->InstallButton->isEnabled() && ui->SelectDirButton->isEnabled()
                                  && ui->CloseButton->isEnabled();
@@ -1004,7 +943,7 @@ void MainWindowTest::retryBeforeOldThreadIsGone()
     QPointer<QThread> second;
     BoxHook hook;
     // Pressed again as soon as the error is up, before the first thread has been deleted.
-    hook.whileShown = [&](QMessageBox *) {
+    hook.whileShown = [&](const BoxHook::Box &) {
         if (second)
             return;
         first = window->installThread;

@@ -3,6 +3,7 @@
 
 #include "PackageFixture.h"
 #include "TestDir.h"
+#include "BoxHook.h"
 #include "WindowFixture.h"
 #include "config/ConfigStore.h"
 #include "install/PackageFormat.h"
@@ -22,75 +23,12 @@
 
 namespace {
 
-const QString kEscape = QStringLiteral("<Escape>");
-const QString kCloseBox = QStringLiteral("<Close>");
 const QString kSure = QStringLiteral("Chắc");
 const QString kCancel = QStringLiteral("Thôi");
 const QString kBlockedText = QStringLiteral(
     "Không gỡ được vì file này đang bị khoá hoặc chỉ đọc:\n%1\n\n"
     "Nếu game đang mở thì tắt game rồi thử lại nhé.");
 const QString kManifest = QStringLiteral("Nyxor/nyxor_install.json");
-
-// Answers every message box while it lives: records it, lets the test look at the window while
-// the box is up, then presses the button with the text answers gives for it (or Escape, or
-// closes the box).
-class BoxHook : public QObject
-{
-public:
-    struct Box
-    {
-        QString title;
-        QString text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QStringList buttons;
-    };
-
-    QList<Box> boxes;
-    QStringList answers; // one per box in turn; empty or missing: the first button
-    std::function<void(const Box &)> whileShown;
-
-    BoxHook() { qApp->installEventFilter(this); }
-    ~BoxHook() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *box = qobject_cast<QMessageBox *>(watched);
-        if (!box || event->type() != QEvent::Show || box->property("answered").toBool())
-            return false;
-        box->setProperty("answered", true);
-        Box seen{box->windowTitle(), box->text(), box->icon(), {}};
-        for (QAbstractButton *button : box->buttons())
-            seen.buttons.append(button->text().remove(QLatin1Char('&')));
-        boxes.append(seen);
-        const QString answer = answers.value(boxes.size() - 1);
-        QTimer::singleShot(0, box, [this, box, seen, answer] {
-            if (whileShown)
-                whileShown(seen);
-            press(box, answer);
-        });
-        return false;
-    }
-
-private:
-    static void press(QMessageBox *box, const QString &answer)
-    {
-        if (answer == kEscape) {
-            QTest::keyClick(box, Qt::Key_Escape);
-            return;
-        }
-        if (answer == kCloseBox) {
-            box->close();
-            return;
-        }
-        for (QAbstractButton *button : box->buttons()) {
-            if (answer.isEmpty() || button->text() == answer) {
-                button->click();
-                return;
-            }
-        }
-        box->reject();
-    }
-};
 
 QByteArray config(bool backup, const QByteArray &constants = QByteArray())
 {
@@ -307,8 +245,8 @@ void MainWindowTest::declined_data()
     const QString text = QStringLiteral(
         "Sẽ xoá toàn bộ file Việt hóa và trả lại file gốc của game.\nBạn chắc chưa?");
     QTest::newRow("Thôi") << kCancel << QByteArray() << title << text << QStringList{kSure, kCancel};
-    QTest::newRow("Escape") << kEscape << QByteArray() << title << text << QStringList{kSure, kCancel};
-    QTest::newRow("closed") << kCloseBox << QByteArray() << title << text << QStringList{kSure, kCancel};
+    QTest::newRow("Escape") << BoxHook::Escape << QByteArray() << title << text << QStringList{kSure, kCancel};
+    QTest::newRow("closed") << BoxHook::CloseBox << QByteArray() << title << text << QStringList{kSure, kCancel};
     QTest::newRow("configured texts, declined")
         << QStringLiteral("Keep")
         << QByteArray(R"(, "MsgUninstallConfirmTitle": "Remove?", "MsgUninstallConfirmText": "Really?",
