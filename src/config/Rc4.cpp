@@ -24,12 +24,14 @@ void Rc4Stream::apply(char *data, qsizetype length)
 {
     if (m_null || length <= 0)
         return;
-    // Local indices stay in registers; the keystream is gathered four bytes at a time and
-    // applied with one word-sized XOR. This is the hot path of an install and of start-up.
+    // The state is copied to the stack so the compiler knows the data cannot alias it and keeps
+    // the indices in registers; the keystream is gathered eight bytes at a time and applied with
+    // one word-sized XOR. This is the hot path of an install and of start-up.
     std::uint32_t i = m_i;
     std::uint32_t j = m_j;
-    std::uint32_t *s = m_s;
-    auto next = [&]() {
+    std::uint32_t s[256];
+    std::memcpy(s, m_s, sizeof s);
+    auto next = [&]() -> std::uint64_t {
         i = (i + 1) & 0xff;
         const std::uint32_t si = s[i];
         j = (j + si) & 0xff;
@@ -40,18 +42,23 @@ void Rc4Stream::apply(char *data, qsizetype length)
     };
     auto *p = reinterpret_cast<std::uint8_t *>(data);
     qsizetype n = 0;
-    for (; n + 4 <= length; n += 4) {
-        std::uint32_t stream = next();
+    for (; n + 8 <= length; n += 8) {
+        std::uint64_t stream = next();
         stream |= next() << 8;
         stream |= next() << 16;
         stream |= next() << 24;
-        std::uint32_t word;
-        std::memcpy(&word, p + n, 4);
+        stream |= next() << 32;
+        stream |= next() << 40;
+        stream |= next() << 48;
+        stream |= next() << 56;
+        std::uint64_t word;
+        std::memcpy(&word, p + n, 8);
         word ^= qToLittleEndian(stream);
-        std::memcpy(p + n, &word, 4);
+        std::memcpy(p + n, &word, 8);
     }
     for (; n < length; ++n)
         p[n] ^= std::uint8_t(next());
+    std::memcpy(m_s, s, sizeof s);
     m_i = i;
     m_j = j;
 }

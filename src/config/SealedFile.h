@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Sealed files: a 4-byte ASCII magic followed by the payload, RC4-encrypted with the
 // sealed-file key. No length, no checksum: a wrong key shows up as garbage to the consumer.
 
@@ -20,6 +22,14 @@ const QByteArray &sealedKey();
 bool readWholeFile(const QString &path, QByteArray &out);
 // Checks the magic (byte-exact), drops it and decrypts the rest in place.
 bool unsealInPlace(QByteArray &bytes, const char *magic, const QByteArray &key = sealedKey());
+// Reads the sealed file at path and decrypts its payload piece by piece as it arrives, into the
+// memory allocate(n) returns for the payload's n bytes (n > 0; allocate is not called for an
+// empty payload). For large files that are read once: the data is touched once while it is
+// still in the cache. Returns the payload size, or -1 when the file cannot be opened or read,
+// is shorter than the magic, does not start with it, or allocate returned null.
+qsizetype readSealedFile(const QString &path, const char *magic,
+                         const std::function<char *(qsizetype)> &allocate,
+                         const QByteArray &key = sealedKey());
 // The magic followed by the encrypted payload.
 QByteArray sealBytes(const QByteArray &payload, const char *magic,
                      const QByteArray &key = sealedKey());

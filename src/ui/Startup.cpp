@@ -5,6 +5,8 @@
 #include "MainWindow.h"
 #include "config/ConfigStore.h"
 #include "config/SealedFile.h"
+#include "platform/FontConfigWarmup.h"
+#include "platform/ResidentMemory.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,17 +19,8 @@
 #include <QtEndian>
 
 #include <future>
-#include <list>
 
 namespace {
-// A registered resource tree points into its bytes, so they live until the process ends and
-// are never touched again. The program registers one bundle; each later one gets its own.
-std::list<QByteArray> &resourceBuffers()
-{
-    static std::list<QByteArray> buffers;
-    return buffers;
-}
-
 int failStartup(const QString &text)
 {
     QMessageBox::critical(nullptr, QStringLiteral("Lỗi"), text, QMessageBox::Ok);
@@ -74,14 +67,20 @@ bool bundleHeaderFits(const QByteArray &bundle)
 
 bool loadAssetBundle(const QString &dir)
 {
-    std::list<QByteArray> &buffers = resourceBuffers();
-    QByteArray &buffer = buffers.emplace_back();
-    if (readWholeFile(dir + QStringLiteral("/Resource.nyx"), buffer)
-        && unsealInPlace(buffer, SealedMagic::Assets) && bundleHeaderFits(buffer)
-        && QResource::registerResource(reinterpret_cast<const uchar *>(buffer.constData())))
-        return true;
-    buffers.pop_back();
-    return false;
+    ResidentMemory memory;
+    const qsizetype size =
+        readSealedFile(dir + QStringLiteral("/Resource.nyx"), SealedMagic::Assets,
+                       [&memory](qsizetype n) { return memory.allocate(n); });
+    if (size < 0)
+        return false;
+    const QByteArray bundle = QByteArray::fromRawData(memory.data(), size);
+    if (!bundleHeaderFits(bundle)
+        || !QResource::registerResource(reinterpret_cast<const uchar *>(bundle.constData())))
+        return false;
+    // The registered tree points into the block until the process ends, so it is never freed;
+    // each bundle registered later gets a block of its own.
+    memory.keepForever();
+    return true;
 }
 
 bool loadConfiguration(const QString &dir)
@@ -135,6 +134,8 @@ void preloadAssetBundle(const QString &dir)
 
 int runNyxor(QApplication &app, const QString &dir)
 {
+    // Meanwhile the worker may still be unsealing the bundle.
+    startImageFormatScan();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     applyDarkPalette();
     // Started before the application object when main could name the folder early.
@@ -153,16 +154,17 @@ int runNyxor(QApplication &app, const QString &dir)
     if (!files->configLoaded)
         return failStartup(QStringLiteral("Không đọc được config (config.nyx)!"));
 
-    // The window's images decode on worker threads while this thread loads the font database.
-    ImageWarmup images;
-    images.start(startupImagePaths());
+    // The window's images decode on worker threads while this thread loads the font database
+    // and builds the window's form; the constructor takes them before its skin pass.
+    startWindowImageWarmup(startupImagePaths());
     QFont font(QStringLiteral("Segoe UI"), 9);
     font.setStyleStrategy(QFont::NoFontMerging);
     QApplication::setFont(font);
+    finishFontConfigWarmup();
     QFontDatabase::families();
-    images.finish();
 
     MainWindow window;
+    finishWindowImageWarmup(); // already done by the constructor; nothing may be left running
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1)
         window.exePath = arguments.at(1);

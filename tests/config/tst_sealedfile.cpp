@@ -22,7 +22,20 @@ private slots:
     void sealedBodyIsRc4OfThePayload();
     void readWholeFileReadsEveryByte();
     void readWholeFileFailsOnAMissingFile();
+    void readSealedFileDecryptsAcrossPieces_data();
+    void readSealedFileDecryptsAcrossPieces();
+    void readSealedFileRefuses_data();
+    void readSealedFileRefuses();
 };
+
+namespace {
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(contents), contents.size());
+}
+} // namespace
 
 void TestSealedFile::keyComesFromTheBuildSettings()
 {
@@ -136,6 +149,80 @@ void TestSealedFile::readWholeFileFailsOnAMissingFile()
     QVERIFY(dir.isValid());
     QByteArray out;
     QVERIFY(!readWholeFile(dir.filePath(QStringLiteral("config.nyx")), out));
+}
+
+// The payload is read and decrypted a piece at a time; the keystream must run on across the
+// pieces and the last, shorter piece, whatever the size.
+void TestSealedFile::readSealedFileDecryptsAcrossPieces_data()
+{
+    QTest::addColumn<int>("size");
+
+    const int mib = 1024 * 1024;
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("one byte under a piece") << mib - 1;
+    QTest::newRow("one piece") << mib;
+    QTest::newRow("one byte over a piece") << mib + 1;
+    QTest::newRow("three and a half pieces") << 3 * mib + mib / 2;
+}
+
+void TestSealedFile::readSealedFileDecryptsAcrossPieces()
+{
+    QFETCH(int, size);
+
+    QByteArray payload(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        payload[i] = char((i * 131 + i / 977) & 0xff);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Resource.nyx"));
+    writeFile(path, sealBytes(payload, SealedMagic::Assets));
+
+    QByteArray out;
+    int allocations = 0;
+    const qsizetype got = readSealedFile(path, SealedMagic::Assets, [&](qsizetype n) {
+        ++allocations;
+        out = QByteArray(n, 'x');
+        return out.data();
+    });
+    QCOMPARE(got, qsizetype(size));
+    QCOMPARE(allocations, 1);
+    QVERIFY(out == payload);
+}
+
+void TestSealedFile::readSealedFileRefuses_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // empty: no file at all
+    QTest::addColumn<bool>("allocatorFails");
+    QTest::addColumn<qsizetype>("expected");
+
+    QTest::newRow("missing file") << QByteArray() << false << qsizetype(-1);
+    QTest::newRow("shorter than the magic") << QByteArray("NYX") << false << qsizetype(-1);
+    QTest::newRow("config magic") << QByteArray("NYX2abc") << false << qsizetype(-1);
+    QTest::newRow("lower-case magic") << QByteArray("nyx1abc") << false << qsizetype(-1);
+    QTest::newRow("no memory") << QByteArray("NYX1abc") << true << qsizetype(-1);
+    QTest::newRow("magic alone: empty payload, nothing allocated")
+        << QByteArray("NYX1") << true << qsizetype(0);
+}
+
+void TestSealedFile::readSealedFileRefuses()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, allocatorFails);
+    QFETCH(qsizetype, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Resource.nyx"));
+    if (!contents.isEmpty())
+        writeFile(path, contents);
+    QByteArray out;
+    const qsizetype got = readSealedFile(path, SealedMagic::Assets, [&](qsizetype n) -> char * {
+        if (allocatorFails)
+            return nullptr;
+        out.resize(n);
+        return out.data();
+    });
+    QCOMPARE(got, expected);
 }
 
 QTEST_GUILESS_MAIN(TestSealedFile)
