@@ -15,6 +15,7 @@ PACKAGES=(
     qt6-base-dev
     qt6-base-dev-tools
     qt6-multimedia-dev
+    libfontconfig-dev
     # the music and button sounds on Linux: WAV/MP3 decoding, the PulseAudio output, and for
     # the tests a private sound server with a null sink (no sound card needed) and an encoder
     # that makes an MP3

@@ -1,6 +1,7 @@
 // nyxor: the skinned installer window players run, with the carrier file as its argument.
 
 #include "platform/ExecutablePath.h"
+#include "platform/FontConfigWarmup.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     QThread::currentThread();
     // Reading and unsealing the skin overlaps with the application object's own set-up.
     preloadAssetBundle(executableDirectory());
+    startFontConfigWarmup();
     QApplication app(argc, argv);
     return runNyxor(app, QCoreApplication::applicationDirPath());
 }
