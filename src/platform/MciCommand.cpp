@@ -11,9 +11,12 @@
 
 #include <string>
 #else
-#include "MciInterpreter.h"
+#include "MciAudioModule.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QThread>
 #endif
 
@@ -33,6 +36,55 @@ namespace {
 // never looked at, so nothing waits for them.
 QThread *audioThread = nullptr;
 QObject *audioContext = nullptr;
+
+// The sound module, loaded by the audio thread before its first command; only that thread
+// touches these.
+struct AudioModule
+{
+    bool tried = false;
+    NyxorInterpretMciCommand interpret = nullptr;
+    NyxorReleaseMciDevices release = nullptr;
+};
+AudioModule audioModule;
+
+// Only the module built with this program, from the program's own folder: never a search path.
+void loadAudioModule()
+{
+    audioModule.tried = true;
+    const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/')
+                         + QLatin1String(NYXOR_AUDIO_MODULE);
+    // Like a failing command: no sound, and the window goes on. Said once.
+    if (!QFileInfo(path).isFile()) {
+        qWarning("nyxor: sound is off: %s is missing", qPrintable(QDir::toNativeSeparators(path)));
+        return;
+    }
+    QLibrary library(path);
+    auto interpret =
+        reinterpret_cast<NyxorInterpretMciCommand>(library.resolve(nyxorInterpretMciCommandName));
+    auto release =
+        reinterpret_cast<NyxorReleaseMciDevices>(library.resolve(nyxorReleaseMciDevicesName));
+    if (!interpret || !release) {
+        qWarning("nyxor: sound is off: %s", qPrintable(library.errorString()));
+        return;
+    }
+    // Stays loaded: its devices and the framework's threads live until the process ends.
+    audioModule.interpret = interpret;
+    audioModule.release = release;
+}
+
+void interpretOnAudioThread(const QString &command)
+{
+    if (!audioModule.tried)
+        loadAudioModule();
+    if (audioModule.interpret)
+        audioModule.interpret(command);
+}
+
+void releaseOnAudioThread()
+{
+    if (audioModule.release)
+        audioModule.release();
+}
 
 void stopAudioThread()
 {
@@ -54,7 +106,7 @@ QObject *audioWorker()
         audioContext = new QObject;
         audioContext->moveToThread(audioThread);
         // Runs on the audio thread as its event loop ends: the devices go with the thread.
-        QObject::connect(audioThread, &QThread::finished, audioContext, releaseMciDevices,
+        QObject::connect(audioThread, &QThread::finished, audioContext, releaseOnAudioThread,
                          Qt::DirectConnection);
         audioThread->start();
         qAddPostRoutine(stopAudioThread);
@@ -80,7 +132,7 @@ void sendMciCommand(const QString &command)
     mciSendStringW(wide.c_str(), nullptr, 0, nullptr);
 #else
     if (QObject *worker = audioWorker())
-        QMetaObject::invokeMethod(worker, [command] { interpretMciCommand(command); },
+        QMetaObject::invokeMethod(worker, [command] { interpretOnAudioThread(command); },
                                   Qt::QueuedConnection);
 #endif
 }

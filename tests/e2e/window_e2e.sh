@@ -128,6 +128,8 @@ log "work folder: $work"
 app="$work/app"
 mkdir -p "$app"
 cp "$nyxor_built" "$app/nyxor"
+# The sound module the window loads from its own folder (Linux).
+cp "$bin_dir"/libnyxor_audio.so "$app/" 2>/dev/null || true
 cp "$bin_dir/Resource.nyx" "$app/"
 [[ -d "$bin_dir/sfx" ]] && cp -r "$bin_dir/sfx" "$app/"
 config="$work/config.json"

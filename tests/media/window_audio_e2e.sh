@@ -137,6 +137,8 @@ streams() {
 app="$work/app"
 mkdir -p "$app"
 cp "$nyxor_built" "$app/nyxor"
+# The sound module the window loads from its own folder (Linux).
+cp "$bin_dir/libnyxor_audio.so" "$app/"
 cp "$bin_dir/Resource.nyx" "$app/"
 cp -r "$bin_dir/sfx" "$app/"
 config="$work/config.json"
