@@ -7,7 +7,11 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QRegularExpression>
 #include <QSet>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +28,27 @@ void appendHex(QString &out, T value)
     }
 }
 
+QImage decodeForScreen(const QString &path)
+{
+    QImageReader reader(path);
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    // The formats the raster pixmap keeps, so the GUI thread does no conversion; in place where
+    // the pixel size stays, which spares a second large allocation.
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                            : QImage::Format_RGB32);
+    return image;
+}
+
+std::future<QList<QByteArray>> &formatScan()
+{
+    static std::future<QList<QByteArray>> scan;
+    return scan;
+}
+
+} // namespace
+
 QString pixmapCacheKey(const QString &path)
 {
     const QFileInfo info(path);
@@ -34,43 +59,101 @@ QString pixmapCacheKey(const QString &path)
     return key;
 }
 
-QImage decodeForScreen(const QString &path)
+void startImageFormatScan()
 {
-    QImageReader reader(path);
-    QImage image = reader.read();
-    if (image.isNull())
-        return image;
-    // The formats the raster pixmap keeps, so the GUI thread does no conversion.
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_RGB32);
+    std::future<QList<QByteArray>> &scan = formatScan();
+    if (!scan.valid())
+        scan = std::async(std::launch::async, [] { return QImageReader::supportedImageFormats(); });
 }
 
-} // namespace
+ImageWarmup::~ImageWarmup()
+{
+    waitForWorkers();
+    for (const Job &job : m_jobs)
+        QPixmapCache::remove(job.key);
+}
+
+void ImageWarmup::waitForWorkers()
+{
+    for (std::future<void> &worker : m_workers)
+        worker.get();
+    m_workers.clear();
+}
 
 void ImageWarmup::start(const QStringList &paths)
 {
+    static const QPixmap standIn = [] {
+        QPixmap pixmap(1, 1);
+        pixmap.fill(Qt::transparent);
+        return pixmap;
+    }();
+    std::vector<std::pair<qint64, QString>> bySize;
     for (const QString &path : paths)
-        m_jobs.emplace_back(path, std::async(std::launch::async, decodeForScreen, path));
+        bySize.emplace_back(QFileInfo(path).size(), path);
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[size, path] : bySize) {
+        m_jobs.push_back(Job{path, pixmapCacheKey(path), QImage()});
+        QPixmapCache::insert(m_jobs.back().key, standIn);
+    }
+    // A thread per image cost more to start than the small ones take to decode; a few threads
+    // take the next file in turn, the largest first.
+    const int workers = qMin(int(m_jobs.size()), qBound(1, QThread::idealThreadCount() - 1, 4));
+    for (int i = 0; i < workers; ++i) {
+        m_workers.push_back(std::async(std::launch::async, [this] {
+            for (std::size_t n = m_next++; n < m_jobs.size(); n = m_next++)
+                m_jobs[n].image = decodeForScreen(m_jobs[n].path);
+        }));
+    }
 }
 
 void ImageWarmup::finish()
 {
+    waitForWorkers();
     qint64 bytes = 0;
-    std::vector<std::pair<QString, QImage>> images;
-    for (auto &[path, job] : m_jobs) {
-        QImage image = job.get();
-        if (!image.isNull()) {
-            bytes += image.sizeInBytes();
-            images.emplace_back(path, std::move(image));
-        }
-    }
-    m_jobs.clear();
+    for (const Job &job : m_jobs)
+        bytes += job.image.sizeInBytes();
+    // Done by now, as every decode waited for it; nothing is left running behind the window.
+    std::future<QList<QByteArray>> &scan = formatScan();
+    if (scan.valid())
+        scan.get();
     // Room for all of them on top of what the cache holds anyway.
     const int neededKb = int(bytes / 1024) + QPixmapCache::cacheLimit();
     if (QPixmapCache::cacheLimit() < neededKb)
         QPixmapCache::setCacheLimit(neededKb);
-    for (auto &[path, image] : images)
-        QPixmapCache::insert(pixmapCacheKey(path), QPixmap::fromImage(std::move(image)));
+    for (Job &job : m_jobs) {
+        if (job.image.isNull())
+            QPixmapCache::remove(job.key);
+        else
+            QPixmapCache::insert(job.key, QPixmap::fromImage(std::move(job.image)));
+    }
+    m_jobs.clear();
+}
+
+namespace {
+ImageWarmup *&pendingWarmup()
+{
+    static ImageWarmup *warmup = nullptr;
+    return warmup;
+}
+} // namespace
+
+void startWindowImageWarmup(const QStringList &paths)
+{
+    ImageWarmup *&warmup = pendingWarmup();
+    if (!warmup)
+        warmup = new ImageWarmup;
+    warmup->start(paths);
+}
+
+void finishWindowImageWarmup()
+{
+    ImageWarmup *&warmup = pendingWarmup();
+    if (!warmup)
+        return;
+    warmup->finish();
+    delete warmup;
+    warmup = nullptr;
 }
 
 QStringList startupImagePaths()
@@ -96,13 +179,19 @@ QStringList startupImagePaths()
     };
     for (const char *path : builtIn)
         add(QLatin1String(path));
+    static const QRegularExpression urlPattern(QStringLiteral(R"(url\(\s*['"]?([^'")]*)['"]?\s*\))"));
     const ConfigStore &config = ConfigStore::instance();
     const QStringList names = config.widgetNames();
     for (const QString &name : names) {
         const WidgetSkin *skin = config.widgetSkin(name);
-        for (const QString *field : {&skin->image, &skin->imagePatch, &skin->imageToggle,
+        for (const QString *field : {&skin->image, &skin->imagePatch, &skin->imageHover,
+                                     &skin->imageHoverPatch, &skin->imageToggle,
                                      &skin->imageTogglePatch})
             add(*field);
+        // Hover and state rules are resolved when a widget is polished, images and all.
+        QRegularExpressionMatchIterator urls = urlPattern.globalMatch(skin->stylesheet);
+        while (urls.hasNext())
+            add(urls.next().captured(1).trimmed());
     }
     return paths;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <cstddef>
 #include <future>
 #include <utility>
 #include <vector>
@@ -12,16 +14,56 @@
 // with other set-up, then hands them to the pixmap cache under the key QPixmap's own file
 // loading uses, so the style sheets find them decoded. Purely an optimisation: an image whose
 // key does not match is simply decoded again where it is used.
+//
+// From start() until finish() the cache holds a transparent stand-in under each key, so what
+// is built meanwhile does not decode the image a second time on the GUI thread. Whatever took
+// a stand-in must be polished again after finish(); the window's skin pass re-polishes every
+// widget of the form, which is why the form may be built in between.
 class ImageWarmup
 {
 public:
+    ImageWarmup() = default;
+    ImageWarmup(const ImageWarmup &) = delete;
+    ImageWarmup &operator=(const ImageWarmup &) = delete;
+    // Waits for the decodes still running; leaves no stand-in behind.
+    ~ImageWarmup();
+
+    // Once per warm-up; GUI thread only, as is finish(). The largest files are decoded first, on
+    // a few worker threads.
     void start(const QStringList &paths);
-    // Waits for the decodes and fills the cache; GUI thread only.
+    // Waits for the decodes and puts each image in place of its stand-in. An image that does
+    // not decode leaves no entry, so a later load fails as it would have.
     void finish();
 
 private:
-    std::vector<std::pair<QString, std::future<QImage>>> m_jobs;
+    void waitForWorkers();
+
+    struct Job
+    {
+        QString path;
+        QString key;
+        QImage image;
+    };
+    std::vector<Job> m_jobs;
+    std::atomic<std::size_t> m_next{0};
+    std::vector<std::future<void>> m_workers;
 };
 
-// The bundle images the window's form and the configuration's records name.
+// The key under which QPixmap(path) looks for an already loaded file in the pixmap cache.
+QString pixmapCacheKey(const QString &path);
+
+// The first image read anywhere makes Qt list its image format plugins, which takes a few
+// milliseconds and holds up every reader meanwhile. Needs the application object; starts the
+// listing on a worker thread.
+void startImageFormatScan();
+
+// The warm-up for the window about to be built: started by start-up as soon as the bundle is
+// registered, finished by the window's constructor right after its form is built, so the
+// decodes overlap the form's construction. Finishing when none was started does nothing (the
+// window tests).
+void startWindowImageWarmup(const QStringList &paths);
+void finishWindowImageWarmup();
+
+// The bundle images the window's form and the configuration's records name, the hover images
+// and those the records' style sheets name included.
 QStringList startupImagePaths();

@@ -1,0 +1,116 @@
+// The start-up image warm-up with the demo skin: the decoded images are the ones QPixmap's own
+// loading finds, and a window whose form was built while they decoded (on stand-ins) shows
+// exactly what a window built without the warm-up shows.
+
+#include "TestDir.h"
+#include "config/ConfigStore.h"
+#include "ui/ImageWarmup.h"
+#include "ui/MainWindow.h"
+#include "ui/Startup.h"
+
+#include <QFile>
+#include <QPixmapCache>
+#include <QtTest>
+
+class ImageWarmupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void warmedPixmapsAreTheOnesLoaded();
+    void standInsHoldTheirPlaceUntilFinished();
+    void imageThatDoesNotDecodeLeavesNoEntry();
+    void windowBuiltDuringTheWarmupLooksTheSame();
+
+private:
+    enum class Warmup { None, Window, StandInsKept };
+    QImage firstFrame(Warmup warmup);
+};
+
+void ImageWarmupTest::initTestCase()
+{
+    QVERIFY(loadAssetBundle(QStringLiteral(NYXOR_DEMO_BIN_DIR)));
+    QVERIFY(loadConfiguration(QStringLiteral(NYXOR_DEMO_BIN_DIR)));
+}
+
+void ImageWarmupTest::warmedPixmapsAreTheOnesLoaded()
+{
+    QPixmapCache::clear();
+    const QStringList paths = startupImagePaths();
+    // The form's frame, a record's hover image and a record's own image.
+    for (const char *path : {":/Assets/Image/Rim.png", ":/Assets/Image/closebuttonhovered.png",
+                             ":/Assets/Image/background.jpg"})
+        QVERIFY2(paths.contains(QLatin1String(path)), path);
+
+    ImageWarmup warmup;
+    warmup.start(paths);
+    warmup.finish();
+    for (const QString &path : paths) {
+        QPixmap cached;
+        QVERIFY2(QPixmapCache::find(pixmapCacheKey(path), &cached), qPrintable(path));
+        QVERIFY(cached.width() > 1);
+        // QPixmap's loading found the warm-up's pixmap instead of decoding the file again.
+        QCOMPARE(QPixmap(path).cacheKey(), cached.cacheKey());
+        QCOMPARE(cached.toImage(), QImage(path).convertToFormat(cached.toImage().format()));
+    }
+}
+
+void ImageWarmupTest::standInsHoldTheirPlaceUntilFinished()
+{
+    QPixmapCache::clear();
+    const QString rim = QStringLiteral(":/Assets/Image/Rim.png");
+    {
+        ImageWarmup warmup;
+        warmup.start({rim});
+        QCOMPARE(QPixmap(rim).size(), QSize(1, 1));
+    }
+    // Given up without finishing: the stand-in goes with it.
+    QVERIFY(!QPixmapCache::find(pixmapCacheKey(rim), nullptr));
+    QCOMPARE(QPixmap(rim).size(), QImage(rim).size());
+}
+
+void ImageWarmupTest::imageThatDoesNotDecodeLeavesNoEntry()
+{
+    QPixmapCache::clear();
+    TestDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG\r\n\x1a\nnot really");
+    file.close();
+
+    ImageWarmup warmup;
+    warmup.start({path});
+    warmup.finish();
+    QVERIFY(!QPixmapCache::find(pixmapCacheKey(path), nullptr));
+    QVERIFY(QPixmap(path).isNull());
+}
+
+// How the window looks when built with no warm-up, with one started before it (finished by its
+// constructor), or with stand-ins that are never replaced, which is what a fault would show.
+QImage ImageWarmupTest::firstFrame(Warmup warmup)
+{
+    QPixmapCache::clear();
+    ImageWarmup neverFinished;
+    if (warmup == Warmup::Window)
+        startWindowImageWarmup(startupImagePaths());
+    else if (warmup == Warmup::StandInsKept)
+        neverFinished.start(startupImagePaths());
+    MainWindow window;
+    finishWindowImageWarmup();
+    return window.grab().toImage();
+}
+
+void ImageWarmupTest::windowBuiltDuringTheWarmupLooksTheSame()
+{
+    const QImage plain = firstFrame(Warmup::None);
+    const QImage warmed = firstFrame(Warmup::Window);
+    QCOMPARE(warmed.size(), QSize(1070, 626));
+    // The comparison can see a stand-in left in a style: the rim and buttons would be missing.
+    QVERIFY(firstFrame(Warmup::StandInsKept) != plain);
+    QCOMPARE(warmed, plain);
+}
+
+QTEST_MAIN(ImageWarmupTest)
+#include "tst_imagewarmup.moc"
