@@ -82,11 +82,9 @@ void ImageWarmup::waitForWorkers()
 
 void ImageWarmup::start(const QStringList &paths)
 {
-    static const QPixmap standIn = [] {
-        QPixmap pixmap(1, 1);
-        pixmap.fill(Qt::transparent);
-        return pixmap;
-    }();
+    // One for every key; not a static, which would outlive the application object.
+    QPixmap standIn(1, 1);
+    standIn.fill(Qt::transparent);
     std::vector<std::pair<qint64, QString>> bySize;
     for (const QString &path : paths)
         bySize.emplace_back(QFileInfo(path).size(), path);
