@@ -164,7 +164,6 @@ int runNyxor(QApplication &app, const QString &dir)
     QFontDatabase::families();
 
     MainWindow window;
-    finishWindowImageWarmup(); // already done by the constructor; nothing may be left running
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1)
         window.exePath = arguments.at(1);
