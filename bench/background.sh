@@ -33,52 +33,25 @@ seconds="${BENCH_SECONDS:-10}"
 runs="${BENCH_RUNS:-3}"
 rounds="${BENCH_ROUNDS:-5}"
 
-for f in nyxor Resource.nyx config.nyx; do
-    [[ -e "$bin_dir/$f" ]] || { echo "bench: no $bin_dir/$f (build the demo skin: cmake --build build)" >&2; exit 1; }
-done
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
+bench_require_bin_dir "$bin_dir"
 frames=$(find "$frame_dir" -maxdepth 1 -name 'frame_*.jpg' 2>/dev/null | wc -l)
 [[ "$frames" -gt 0 ]] || { echo "bench: no frames in $frame_dir (cmake --build build)" >&2; exit 1; }
-for tool in Xvfb cmake djpeg python3; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "bench: $tool is missing (bash scripts/deps.sh)" >&2; exit 1; }
-done
+bench_require_tools Xvfb cmake djpeg python3
 rcc=""
 for candidate in "$(qtpaths6 --query QT_HOST_LIBEXECS 2>/dev/null)/rcc" /usr/lib/qt6/libexec/rcc; do
     [[ -x "$candidate" ]] && { rcc="$candidate"; break; }
 done
 [[ -n "$rcc" ]] || { echo "bench: Qt's rcc not found (qt6-base-dev-tools)" >&2; exit 1; }
 
-if [[ -n "${BENCH_DIR:-}" ]]; then
-    work="$BENCH_DIR"; rm -rf "$work"; mkdir -p "$work"
-else
-    work="$(mktemp -d "${TMPDIR:-/tmp}/nyxor-background.XXXXXX")"
-fi
-xvfb_pid=""
-cleanup() {
-    if [[ -n "$xvfb_pid" ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    [[ "${BENCH_KEEP:-0}" == 1 ]] || rm -rf "$work"
-}
-trap cleanup EXIT
-echo "work folder: $work"
-mkdir -p "$work/nyxor-bin"
-cp -a "$bin_dir/." "$work/nyxor-bin/"
+bench_work_dir background
+bench_snapshot_bin "$bin_dir"
 echo "nyxor:       $bin_dir/nyxor (copied with its folder); $frames frames in $frame_dir"
 echo "cpu:         $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # ---- (a) + (c): the real window under Xvfb -------------------------------------------------
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-display="$(tr -d '[:space:]' <"$work/display")"
-[[ -n "$display" ]] || { cat "$work/xvfb.log" >&2; echo "bench: Xvfb did not start" >&2; exit 1; }
-mkdir -p -m 700 "$work/xdg-runtime"
+bench_start_xvfb
 echo
 echo "== (a) frames shown per second in the window, X11 on Xvfb :$display, $runs runs of ${seconds} s"
 for i in $(seq "$runs"); do
@@ -121,9 +94,7 @@ print(f"  together:                  {own:.3f} ms = {100 * own / 24:.1f}% of the
 print(f"  whole GUI thread CPU:      {med('cpu'):.3f} ms per frame = {100 * med('cpu') / 24:.1f}% "
       f"(also every widget the frame repaints above bgWidget, the flush, events)")
 PY
-kill "$xvfb_pid" 2>/dev/null || true
-wait "$xvfb_pid" 2>/dev/null || true
-xvfb_pid=""
+bench_stop_xvfb
 
 # ---- (b): one frame's decode against djpeg -------------------------------------------------
 echo

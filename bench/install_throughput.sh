@@ -29,16 +29,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 [[ -x /usr/bin/time ]] || { echo "bench: /usr/bin/time is missing (bash scripts/deps.sh)" >&2; exit 1; }
 [[ -f "$root/demo/config.json" ]] || { echo "bench: run from the repo root" >&2; exit 1; }
 
-if [[ -n "${BENCH_DIR:-}" ]]; then
-    work="$BENCH_DIR"
-    rm -rf "$work"
-    mkdir -p "$work"
-else
-    work="$(mktemp -d "${TMPDIR:-/tmp}/nyxor-bench.XXXXXX")"
-fi
-cleanup() { [[ "${BENCH_KEEP:-0}" == 1 ]] || rm -rf "$work"; }
-trap cleanup EXIT
-echo "work folder: $work"
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
+bench_work_dir bench
 echo "nyxpack:     $nyxpack"
 
 # The configuration: the demo's, with EnableBackup on and the package inside the carrier.

@@ -40,36 +40,13 @@ bin_dir="${NYXOR_BIN_DIR:-$root/build/bin}"
 runs="${BENCH_RUNS:-15}"
 run_timeout="${BENCH_TIMEOUT:-30}"
 
-for f in nyxor Resource.nyx config.nyx; do
-    [[ -e "$bin_dir/$f" ]] || {
-        echo "bench: no $bin_dir/$f (build the demo skin: cmake --build build)" >&2
-        exit 1
-    }
-done
-for tool in Xvfb cmake python3; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "bench: $tool is missing (bash scripts/deps.sh)" >&2; exit 1; }
-done
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
+bench_require_bin_dir "$bin_dir"
+bench_require_tools Xvfb cmake python3
 
-if [[ -n "${BENCH_DIR:-}" ]]; then
-    work="$BENCH_DIR"
-    rm -rf "$work"
-    mkdir -p "$work"
-else
-    work="$(mktemp -d "${TMPDIR:-/tmp}/nyxor-startup.XXXXXX")"
-fi
-xvfb_pid=""
-cleanup() {
-    if [[ -n "$xvfb_pid" ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    [[ "${BENCH_KEEP:-0}" == 1 ]] || rm -rf "$work"
-}
-trap cleanup EXIT
-echo "work folder: $work"
-# A snapshot of the program folder, so a rebuild during the benchmark changes nothing measured.
-mkdir -p "$work/nyxor-bin"
-cp -a "$bin_dir/." "$work/nyxor-bin/"
+bench_work_dir startup
+bench_snapshot_bin "$bin_dir"
 echo "nyxor:       $bin_dir/nyxor (copied with its folder to $work/nyxor-bin)"
 
 # ---- the bare window -------------------------------------------------------------------------
@@ -82,18 +59,8 @@ bare="$work/bare-build/bare_window"
 echo "bare window: $bare"
 
 # ---- one X server for every X11 run ----------------------------------------------------------
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-display="$(tr -d '[:space:]' <"$work/display")"
-[[ -n "$display" ]] || { cat "$work/xvfb.log" >&2; echo "bench: Xvfb did not start" >&2; exit 1; }
+bench_start_xvfb
 echo "Xvfb:        :$display (pid $xvfb_pid)"
-mkdir -p -m 700 "$work/xdg-runtime"
 
 # ---- the runs and the tables -----------------------------------------------------------------
 python3 - "$bare" "$work/nyxor-bin/nyxor" "$display" "$runs" "$run_timeout" "$work" <<'EOF'

@@ -1,0 +1,70 @@
+# Shared by the benchmarks (sourced, not run): the checks, the work folder and the X server.
+# Each function stops the benchmark with a message on stderr when it cannot do its part.
+
+# bench_require_bin_dir DIR: nyxor and the demo skin's sealed files are in DIR.
+bench_require_bin_dir() {
+    local f
+    for f in nyxor Resource.nyx config.nyx; do
+        [[ -e "$1/$f" ]] || { echo "bench: no $1/$f (build the demo skin: cmake --build build)" >&2; exit 1; }
+    done
+}
+
+# bench_require_tools TOOL...: every tool is on PATH.
+bench_require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "bench: $tool is missing (bash scripts/deps.sh)" >&2; exit 1; }
+    done
+}
+
+# bench_work_dir NAME: sets work to $BENCH_DIR (emptied) or a new folder under ${TMPDIR:-/tmp},
+# and removes it at exit unless BENCH_KEEP=1; an X server started below is stopped at exit too.
+bench_work_dir() {
+    if [[ -n "${BENCH_DIR:-}" ]]; then
+        work="$BENCH_DIR"
+        rm -rf "$work"
+        mkdir -p "$work"
+    else
+        work="$(mktemp -d "${TMPDIR:-/tmp}/nyxor-$1.XXXXXX")"
+    fi
+    xvfb_pid=""
+    trap bench_cleanup EXIT
+    echo "work folder: $work"
+}
+
+bench_stop_xvfb() {
+    if [[ -n "$xvfb_pid" ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    xvfb_pid=""
+}
+
+bench_cleanup() {
+    bench_stop_xvfb
+    [[ "${BENCH_KEEP:-0}" == 1 ]] || rm -rf "$work"
+}
+
+# bench_snapshot_bin DIR: copies DIR whole to $work/nyxor-bin, so a rebuild during the
+# benchmark changes nothing measured.
+bench_snapshot_bin() {
+    mkdir -p "$work/nyxor-bin"
+    cp -a "$1/." "$work/nyxor-bin/"
+}
+
+# bench_start_xvfb: starts one Xvfb for the benchmark; sets xvfb_pid and display (the number)
+# and makes $work/xdg-runtime for the programs run on it.
+bench_start_xvfb() {
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local _
+    for _ in $(seq 100); do
+        [[ -s "$work/display" ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    display="$(tr -d '[:space:]' <"$work/display")"
+    [[ -n "$display" ]] || { cat "$work/xvfb.log" >&2; echo "bench: Xvfb did not start" >&2; exit 1; }
+    mkdir -p -m 700 "$work/xdg-runtime"
+}
