@@ -126,12 +126,9 @@ log "work folder: $work"
 # The application folder: the window with the demo skin and a configuration of our own, so the
 # switches this run depends on are set whatever the demo's values are.
 app="$work/app"
-mkdir -p "$app"
-cp "$nyxor_built" "$app/nyxor"
-# The sound module the window loads from its own folder (Linux).
-cp "$bin_dir"/libnyxor_audio.so "$app/" 2>/dev/null || true
-cp "$bin_dir/Resource.nyx" "$app/"
-[[ -d "$bin_dir/sfx" ]] && cp -r "$bin_dir/sfx" "$app/"
+# shellcheck source=tests/support/program_folder.sh
+source "$source_dir/tests/support/program_folder.sh"
+copy_program_folder "$bin_dir" "$app"
 config="$work/config.json"
 python3 - "$source_dir/demo/config.json" "$config" <<'PY'
 import json, sys

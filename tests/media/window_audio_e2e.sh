@@ -135,12 +135,11 @@ streams() {
 # ---------------------------------------------------------------------------------------------
 # The window with the demo skin, music on, no Steam search
 app="$work/app"
-mkdir -p "$app"
-cp "$nyxor_built" "$app/nyxor"
-# The sound module the window loads from its own folder (Linux).
-cp "$bin_dir/libnyxor_audio.so" "$app/"
-cp "$bin_dir/Resource.nyx" "$app/"
-cp -r "$bin_dir/sfx" "$app/"
+# shellcheck source=tests/support/program_folder.sh
+source "$source_dir/tests/support/program_folder.sh"
+copy_program_folder "$bin_dir" "$app"
+# Without the module the window would run silent and every check below fail for that reason.
+[[ -f "$app/libnyxor_audio.so" ]] || fail "no sound module next to $nyxor_built"
 config="$work/config.json"
 python3 - "$source_dir/demo/config.json" "$config" <<'PY'
 import json, sys
