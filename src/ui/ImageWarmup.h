@@ -18,7 +18,7 @@
 // From start() until finish() the cache holds a transparent stand-in under each key, so what
 // is built meanwhile does not decode the image a second time on the GUI thread. Whatever took
 // a stand-in must be polished again after finish(); the window's skin pass re-polishes every
-// widget of the form, which is why the form may be built in between.
+// widget of the form, which is why the form and its records may be applied in between.
 class ImageWarmup
 {
 public:
@@ -58,9 +58,9 @@ QString pixmapCacheKey(const QString &path);
 void startImageFormatScan();
 
 // The warm-up for the window about to be built: started by start-up as soon as the bundle is
-// registered, finished by the window's constructor right after its form is built, so the
-// decodes overlap the form's construction. Finishing when none was started does nothing (the
-// window tests).
+// registered, finished by the skin pass once every record is applied and before the window's
+// style sheet and the re-polish, so the decodes overlap building the form and applying the
+// records. Finishing when none was started does nothing (the window tests).
 void startWindowImageWarmup(const QStringList &paths);
 void finishWindowImageWarmup();
 

@@ -2,7 +2,6 @@
 
 #include "ButtonHovered.h"
 #include "FontLoader.h"
-#include "ImageWarmup.h"
 #include "SkinRules.h"
 #include "StrokedLabel.h"
 #include "StyleSheet.h"
@@ -41,9 +40,6 @@ MainWindow::MainWindow(QWidget *parent)
     shortcutWanted = config.generalBool(QStringLiteral("shortCut"), false);
 
     ui->setupUi(this);
-    // The images start-up decodes while the form was built; the skin pass below polishes
-    // every widget of the form again with them.
-    finishWindowImageWarmup();
 
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);

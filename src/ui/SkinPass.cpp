@@ -2,6 +2,7 @@
 // outlined-label settings. Later steps overwrite earlier ones, so the order is behaviour.
 
 #include "FontLoader.h"
+#include "ImageWarmup.h"
 #include "MainWindow.h"
 #include "SkinRules.h"
 #include "StrokedLabel.h"
@@ -55,6 +56,9 @@ void MainWindow::runSkinPass()
     const QList<QWidget *> widgets = findChildren<QWidget *>();
     for (QWidget *widget : widgets)
         applyWidgetSkin(widget);
+    // The images start-up decodes while the form and its records are built; from here on every
+    // widget is polished again, so none keeps a stand-in.
+    finishWindowImageWarmup();
     setStyleSheet(windowStyleSheet);
     for (QWidget *widget : widgets) {
         widget->style()->unpolish(widget);
