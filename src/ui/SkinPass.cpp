@@ -40,6 +40,29 @@ SkinTexts textsOf(const WidgetSkin &skin, bool fileSelectMode)
     return t;
 }
 
+// Every widget of the list is unpolished and polished again by its style, parents before their
+// children. One that Qt has not polished yet is polished the way showing it would, which also
+// polishes its children and marks them all as done, so showing the window does not polish the
+// whole form a second time; those children are then not polished once more here.
+void repolishAll(const QList<QWidget *> &widgets)
+{
+    QList<bool> polishedBefore;
+    polishedBefore.reserve(widgets.size());
+    for (QWidget *widget : widgets)
+        polishedBefore.append(widget->testAttribute(Qt::WA_WState_Polished));
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        QWidget *widget = widgets.at(i);
+        if (polishedBefore.at(i)) {
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+        } else if (!widget->testAttribute(Qt::WA_WState_Polished)) {
+            widget->style()->unpolish(widget);
+            widget->ensurePolished();
+        }
+        widget->update();
+    }
+}
+
 } // namespace
 
 void MainWindow::runSkinPass()
@@ -60,11 +83,7 @@ void MainWindow::runSkinPass()
     // widget is polished again, so none keeps a stand-in.
     finishWindowImageWarmup();
     setStyleSheet(windowStyleSheet);
-    for (QWidget *widget : widgets) {
-        widget->style()->unpolish(widget);
-        widget->style()->polish(widget);
-        widget->update();
-    }
+    repolishAll(widgets);
 }
 
 void MainWindow::applyWidgetSkin(QWidget *widget)

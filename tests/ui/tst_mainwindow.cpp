@@ -11,6 +11,9 @@
 #include "ui_MainWindow.h"
 
 #include <QFontDatabase>
+#include <QHash>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -44,6 +47,7 @@ private slots:
     void progressAtStartup();
     void composeStyleSheetRules();
     void fonts();
+    void formPolishedOnceBeforeShown();
 
 private:
     std::unique_ptr<MainWindow> build(const QByteArray &json);
@@ -424,6 +428,49 @@ void MainWindowTest::fonts()
     const int before = QFontDatabase::families().size();
     loadFontFamily(font);
     QCOMPARE(QFontDatabase::families().size(), before);
+}
+
+namespace {
+// Counts how often the style polishes each widget.
+class CountingStyle : public QProxyStyle
+{
+public:
+    CountingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    void polish(QWidget *widget) override
+    {
+        ++polished[widget];
+        QProxyStyle::polish(widget);
+    }
+    using QProxyStyle::polish;
+    QHash<const QWidget *, int> polished;
+};
+} // namespace
+
+// The skin pass leaves every widget of the form polished with its new style sheet, so showing
+// the window does not polish the whole form again.
+void MainWindowTest::formPolishedOnceBeforeShown()
+{
+    auto *style = new CountingStyle;
+    QApplication::setStyle(style); // the application owns it from here
+    auto window = build(R"({"widgets": {
+        "LabelLog": {"stylesheet": "color: red;"},
+        "groupBox_2": {"stylesheet": "background: transparent;"}}})");
+    const QList<QWidget *> form = window->ui->Centralwidget->findChildren<QWidget *>();
+    QVERIFY(form.size() > 20);
+    for (const QWidget *widget : form) {
+        QVERIFY2(widget->testAttribute(Qt::WA_WState_Polished), qPrintable(widget->objectName()));
+        QVERIFY2(style->polished.value(widget) > 0, qPrintable(widget->objectName()));
+    }
+    // The record's rules took effect without a show.
+    QCOMPARE(window->ui->LabelLog->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    const QHash<const QWidget *, int> before = style->polished;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (const QWidget *widget : form)
+        QVERIFY2(style->polished.value(widget) == before.value(widget), qPrintable(widget->objectName()));
+    window.reset();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 
 QTEST_MAIN(MainWindowTest)
