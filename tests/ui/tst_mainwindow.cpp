@@ -12,6 +12,8 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QProcess>
+#include <QResource>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QGroupBox>
@@ -47,6 +49,7 @@ private slots:
     void progressAtStartup();
     void composeStyleSheetRules();
     void fonts();
+    void fontFromUncompressedBundle();
     void formPolishedOnceBeforeShown();
 
 private:
@@ -428,6 +431,32 @@ void MainWindowTest::fonts()
     const int before = QFontDatabase::families().size();
     loadFontFamily(font);
     QCOMPARE(QFontDatabase::families().size(), before);
+}
+
+// A font stored uncompressed in a bundle is registered from the bundle's bytes; it must give the
+// same family as the same file registered from disk, and fonts made from it must use it.
+void MainWindowTest::fontFromUncompressedBundle()
+{
+    if (!m_haveFont)
+        QSKIP("no Vietnamese font installed for the bundle (fonts-noto-core)");
+    TestDir raw;
+    raw.createDir(QStringLiteral("skin/Assets/Fonts"));
+    QVERIFY(QFile::copy(QStringLiteral(":/Assets/Fonts/Sans.ttf"),
+                        raw.filePath(QStringLiteral("skin/Assets/Fonts/SansRaw.ttf"))));
+    QCOMPARE(QProcess::execute(QString::fromLocal8Bit(qgetenv("NYXPACK")),
+                               {QStringLiteral("assets"), raw.filePath(QStringLiteral("skin")),
+                                raw.filePath(QStringLiteral("Resource.nyx")),
+                                QStringLiteral("--no-compress")}),
+             0);
+    QVERIFY(loadAssetBundle(raw.path()));
+    const QResource stored(QStringLiteral(":/Assets/Fonts/SansRaw.ttf"));
+    QCOMPARE(stored.compressionAlgorithm(), QResource::NoCompression);
+
+    const QString family = loadFontFamily(QStringLiteral(":/Assets/Fonts/SansRaw.ttf"));
+    QVERIFY(!family.isEmpty());
+    // The same file registered by its path on disk.
+    QCOMPARE(family, loadFontFamily(raw.filePath(QStringLiteral("skin/Assets/Fonts/SansRaw.ttf"))));
+    QCOMPARE(QFontInfo(makeFont(QStringLiteral(":/Assets/Fonts/SansRaw.ttf"), 12)).family(), family);
 }
 
 namespace {
