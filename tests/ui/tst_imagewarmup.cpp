@@ -21,6 +21,8 @@ private slots:
     void warmedPixmapsAreTheOnesLoaded();
     void standInsHoldTheirPlaceUntilFinished();
     void imageThatDoesNotDecodeLeavesNoEntry();
+    void anyNameAndFormat_data();
+    void anyNameAndFormat();
     void windowBuiltDuringTheWarmupLooksTheSame();
 
 private:
@@ -85,6 +87,43 @@ void ImageWarmupTest::imageThatDoesNotDecodeLeavesNoEntry()
     warmup.finish();
     QVERIFY(!QPixmapCache::find(pixmapCacheKey(path), nullptr));
     QVERIFY(QPixmap(path).isNull());
+}
+
+void ImageWarmupTest::anyNameAndFormat_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("png") << "plain.png" << QByteArray("png");
+    QTest::newRow("upper-case suffix") << "PLAIN.PNG" << QByteArray("png");
+    QTest::newRow("jpeg") << "photo.jpeg" << QByteArray("jpeg");
+    QTest::newRow("jpeg named png") << "photo.png" << QByteArray("jpeg");
+    QTest::newRow("png named jpg") << "frame.jpg" << QByteArray("png");
+    QTest::newRow("bmp") << "old.bmp" << QByteArray("bmp");
+    QTest::newRow("no suffix") << "image" << QByteArray("png");
+}
+
+// Whatever the file is called, the warm-up holds what QPixmap's own loading would decode.
+void ImageWarmupTest::anyNameAndFormat()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    QPixmapCache::clear();
+    TestDir dir;
+    const QString path = dir.filePath(name);
+    QImage image(37, 21, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, y * 12, 90));
+    QVERIFY(image.save(path, format.constData()));
+
+    ImageWarmup warmup;
+    warmup.start({path});
+    warmup.finish();
+    QPixmap cached;
+    QVERIFY(QPixmapCache::find(pixmapCacheKey(path), &cached));
+    const QImage expected = QImage(path);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(cached.toImage(), expected.convertToFormat(cached.toImage().format()));
 }
 
 // How the window looks when built with no warm-up, with one started before it (finished by its
