@@ -12,7 +12,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -29,33 +28,10 @@ void appendHex(QString &out, T value)
     }
 }
 
-// The formats Qt reads without a plugin (PNG) or with one plugin named by its key (JPEG). Given
-// the format and no detection, a reader neither waits for nor loads the other image plugins.
-QByteArray formatFromSuffix(const QString &path)
+QImage decodeForScreen(const QString &path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("png"))
-        return QByteArrayLiteral("png");
-    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
-        return QByteArrayLiteral("jpeg");
-    return QByteArray();
-}
-
-// handlerReady runs once the reader has taken what it needs from Qt's plugin list.
-QImage decodeForScreen(const QString &path, const std::function<void()> &handlerReady)
-{
-    const QByteArray format = formatFromSuffix(path);
-    QImageReader reader(path, format);
-    reader.setAutoDetectImageFormat(format.isEmpty());
-    reader.canRead(); // picks the handler
-    if (handlerReady)
-        handlerReady();
+    QImageReader reader(path);
     QImage image = reader.read();
-    if (image.isNull() && !format.isEmpty()) {
-        // A file whose name says another format than its content holds.
-        QImageReader detecting(path);
-        image = detecting.read();
-    }
     if (image.isNull())
         return image;
     // The formats the raster pixmap keeps, so the GUI thread does no conversion; in place where
@@ -63,6 +39,12 @@ QImage decodeForScreen(const QString &path, const std::function<void()> &handler
     image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                             : QImage::Format_RGB32);
     return image;
+}
+
+std::future<QList<QByteArray>> &formatScan()
+{
+    static std::future<QList<QByteArray>> scan;
+    return scan;
 }
 
 } // namespace
@@ -77,11 +59,16 @@ QString pixmapCacheKey(const QString &path)
     return key;
 }
 
+void startImageFormatScan()
+{
+    std::future<QList<QByteArray>> &scan = formatScan();
+    if (!scan.valid())
+        scan = std::async(std::launch::async, [] { return QImageReader::supportedImageFormats(); });
+}
+
 ImageWarmup::~ImageWarmup()
 {
     waitForWorkers();
-    if (m_formatScan.valid())
-        m_formatScan.get();
     for (const Job &job : m_jobs)
         QPixmapCache::remove(job.key);
 }
@@ -110,25 +97,12 @@ void ImageWarmup::start(const QStringList &paths)
     // A thread per image cost more to start than the small ones take to decode; a few threads
     // take the next file in turn, the largest first.
     const int workers = qMin(int(m_jobs.size()), qBound(1, QThread::idealThreadCount() - 1, 4));
-    if (m_jobs.empty())
-        startFormatScan();
-    const std::function<void()> largestReady = [this] { startFormatScan(); };
     for (int i = 0; i < workers; ++i) {
-        m_workers.push_back(std::async(std::launch::async, [this, largestReady] {
+        m_workers.push_back(std::async(std::launch::async, [this] {
             for (std::size_t n = m_next++; n < m_jobs.size(); n = m_next++)
-                m_jobs[n].image = decodeForScreen(m_jobs[n].path, n == 0 ? largestReady : nullptr);
+                m_jobs[n].image = decodeForScreen(m_jobs[n].path);
         }));
     }
-}
-
-// Listing the image formats loads every image plugin, holding Qt's plugin list meanwhile; the
-// form's own images need that done before they are read on the GUI thread. It starts once the
-// largest image's reader has what it needs from the list, so that decode is not held up.
-void ImageWarmup::startFormatScan()
-{
-    if (m_formatScanStarted.exchange(true))
-        return;
-    m_formatScan = std::async(std::launch::async, [] { QImageReader::supportedImageFormats(); });
 }
 
 void ImageWarmup::finish()
@@ -137,9 +111,10 @@ void ImageWarmup::finish()
     qint64 bytes = 0;
     for (const Job &job : m_jobs)
         bytes += job.image.sizeInBytes();
-    // Nothing is left running behind the window.
-    if (m_formatScan.valid())
-        m_formatScan.get();
+    // Done by now, as every decode waited for it; nothing is left running behind the window.
+    std::future<QList<QByteArray>> &scan = formatScan();
+    if (scan.valid())
+        scan.get();
     // Room for all of them on top of what the cache holds anyway.
     const int neededKb = int(bytes / 1024) + QPixmapCache::cacheLimit();
     if (QPixmapCache::cacheLimit() < neededKb)

@@ -29,9 +29,7 @@ public:
     ~ImageWarmup();
 
     // Once per warm-up; GUI thread only, as is finish(). The largest files are decoded first, on
-    // a few worker threads. Qt's image plugins are loaded meanwhile too (the form's own images
-    // are read on the GUI thread with format detection, which needs them all), once the largest
-    // decode no longer needs the plugin list.
+    // a few worker threads.
     void start(const QStringList &paths);
     // Waits for the decodes and puts each image in place of its stand-in. An image that does
     // not decode leaves no entry, so a later load fails as it would have.
@@ -39,7 +37,6 @@ public:
 
 private:
     void waitForWorkers();
-    void startFormatScan();
 
     struct Job
     {
@@ -50,13 +47,15 @@ private:
     std::vector<Job> m_jobs;
     std::atomic<std::size_t> m_next{0};
     std::vector<std::future<void>> m_workers;
-    std::atomic<bool> m_formatScanStarted{false};
-    // Set by whichever thread starts it; read on the GUI thread only after the workers ended.
-    std::future<void> m_formatScan;
 };
 
 // The key under which QPixmap(path) looks for an already loaded file in the pixmap cache.
 QString pixmapCacheKey(const QString &path);
+
+// The first image read anywhere makes Qt list its image format plugins, which takes a few
+// milliseconds and holds up every reader meanwhile. Needs the application object; starts the
+// listing on a worker thread.
+void startImageFormatScan();
 
 // The warm-up for the window about to be built: started by start-up as soon as the bundle is
 // registered, finished by the skin pass once every record is applied and before the window's

@@ -134,6 +134,8 @@ void preloadAssetBundle(const QString &dir)
 
 int runNyxor(QApplication &app, const QString &dir)
 {
+    // Meanwhile the worker may still be unsealing the bundle.
+    startImageFormatScan();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     applyDarkPalette();
     // Started before the application object when main could name the folder early.
