@@ -2,6 +2,7 @@
 
 #include "platform/ExecutablePath.h"
 #include "platform/FontConfigWarmup.h"
+#include "platform/HeapWarmup.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     // Reading and unsealing the skin overlaps with the application object's own set-up.
     preloadAssetBundle(executableDirectory());
     startFontConfigWarmup();
+    startMainHeapWarmup();
     QApplication app(argc, argv);
     return runNyxor(app, QCoreApplication::applicationDirPath());
 }

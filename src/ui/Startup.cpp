@@ -6,6 +6,7 @@
 #include "config/ConfigStore.h"
 #include "config/SealedFile.h"
 #include "platform/FontConfigWarmup.h"
+#include "platform/HeapWarmup.h"
 #include "platform/ResidentMemory.h"
 
 #include <QApplication>
@@ -148,6 +149,8 @@ int runNyxor(QApplication &app, const QString &dir)
     } else {
         here.load(dir);
     }
+    // Before the window takes its memory; by now the bundle's worker is done too.
+    finishMainHeapWarmup();
     // The bundle is checked first; when it fails the configuration is not read at all.
     if (!files->bundleLoaded)
         return failStartup(QStringLiteral("Không đọc được tài nguyên (Resource.nyx)!"));
