@@ -157,8 +157,8 @@ int runNyxor(QApplication &app, const QString &dir)
     if (!files->configLoaded)
         return failStartup(QStringLiteral("Không đọc được config (config.nyx)!"));
 
-    // The window's images decode on worker threads while this thread loads the font database
-    // and builds the window's form; the constructor takes them before its skin pass.
+    // The window's images decode on worker threads while this thread loads the font database,
+    // builds the window's form and applies the records; the skin pass then takes them.
     startWindowImageWarmup(startupImagePaths());
     QFont font(QStringLiteral("Segoe UI"), 9);
     font.setStyleStrategy(QFont::NoFontMerging);
