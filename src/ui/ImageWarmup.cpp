@@ -28,10 +28,30 @@ void appendHex(QString &out, T value)
     }
 }
 
+// The formats Qt reads without a plugin (PNG) or with the one plugin named by its key (JPEG).
+// Given the format and no detection, a reader takes its handler at once; detecting, it first
+// loads every image plugin to ask each one, which the format listing below is still doing.
+QByteArray formatFromSuffix(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return QByteArrayLiteral("png");
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return QByteArrayLiteral("jpeg");
+    return QByteArray();
+}
+
 QImage decodeForScreen(const QString &path)
 {
-    QImageReader reader(path);
+    const QByteArray format = formatFromSuffix(path);
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(format.isEmpty());
     QImage image = reader.read();
+    if (image.isNull() && !format.isEmpty()) {
+        // A file whose name says another format than its content holds.
+        QImageReader detecting(path);
+        image = detecting.read();
+    }
     if (image.isNull())
         return image;
     // The formats the raster pixmap keeps, so the GUI thread does no conversion; in place where
