@@ -1,5 +1,7 @@
 #include "HeapWarmup.h"
 
+#include <QThread>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +74,8 @@ void startMainHeapWarmup()
 {
     // What the GUI thread allocates up to the first frame with the demo skin, with room to spare.
     constexpr std::size_t bytes = 24 * 1024 * 1024;
-    if (std::thread::hardware_concurrency() >= 4)
+    // The processors this process may run on, as the image warm-up counts them.
+    if (QThread::idealThreadCount() >= 4)
         mainHeapWarmup().start(bytes);
 }
 

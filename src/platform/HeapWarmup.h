@@ -36,7 +36,7 @@ private:
 };
 
 // The process-wide warm-up of nyxor's main thread: started in main before the application object
-// is built (only with at least four hardware threads, so the worker never competes with the
+// is built (only with at least four processors to run on, so the worker never competes with the
 // start-up's own threads for a core), finished before the window is built.
 void startMainHeapWarmup();
 void finishMainHeapWarmup();
