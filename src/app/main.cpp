@@ -3,6 +3,7 @@
 #include "platform/ExecutablePath.h"
 #include "platform/FontConfigWarmup.h"
 #include "platform/HeapWarmup.h"
+#include "platform/ImagePluginPreload.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
@@ -14,9 +15,11 @@ int main(int argc, char *argv[])
     // one before the skin is read on a worker. Otherwise the window ignores input.
     QThread::currentThread();
     // Reading and unsealing the skin overlaps with the application object's own set-up.
-    preloadAssetBundle(executableDirectory());
+    const QString folder = executableDirectory();
+    preloadAssetBundle(folder);
     startFontConfigWarmup();
     startMainHeapWarmup();
+    startImagePluginPreload(folder, requestedPlatform(argc, argv));
     QApplication app(argc, argv);
     return runNyxor(app, QCoreApplication::applicationDirPath());
 }

@@ -7,6 +7,7 @@
 #include "config/SealedFile.h"
 #include "platform/FontConfigWarmup.h"
 #include "platform/HeapWarmup.h"
+#include "platform/ImagePluginPreload.h"
 #include "platform/ResidentMemory.h"
 
 #include <QApplication>
@@ -151,6 +152,7 @@ int runNyxor(QApplication &app, const QString &dir)
     }
     // Before the window takes its memory; by now the bundle's worker is done too.
     finishMainHeapWarmup();
+    finishImagePluginPreload();
     // The bundle is checked first; when it fails the configuration is not read at all.
     if (!files->bundleLoaded)
         return failStartup(QStringLiteral("Không đọc được tài nguyên (Resource.nyx)!"));
