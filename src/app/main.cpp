@@ -3,7 +3,7 @@
 #include "platform/ExecutablePath.h"
 #include "platform/FontConfigWarmup.h"
 #include "platform/HeapWarmup.h"
-#include "platform/ImagePluginPreload.h"
+#include "platform/PluginPreload.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
@@ -19,7 +19,7 @@ int main(int argc, char *argv[])
     preloadAssetBundle(folder);
     startFontConfigWarmup();
     startMainHeapWarmup();
-    startImagePluginPreload(folder, requestedPlatform(argc, argv));
+    startPluginPreload(folder, PluginEnvironment::current(argc, argv));
     QApplication app(argc, argv);
     return runNyxor(app, QCoreApplication::applicationDirPath());
 }

@@ -7,7 +7,7 @@
 #include "config/SealedFile.h"
 #include "platform/FontConfigWarmup.h"
 #include "platform/HeapWarmup.h"
-#include "platform/ImagePluginPreload.h"
+#include "platform/PluginPreload.h"
 #include "platform/ResidentMemory.h"
 
 #include <QApplication>
@@ -152,7 +152,7 @@ int runNyxor(QApplication &app, const QString &dir)
     }
     // Before the window takes its memory; by now the bundle's worker is done too.
     finishMainHeapWarmup();
-    finishImagePluginPreload();
+    finishPluginPreload();
     // The bundle is checked first; when it fails the configuration is not read at all.
     if (!files->bundleLoaded)
         return failStartup(QStringLiteral("Không đọc được tài nguyên (Resource.nyx)!"));
