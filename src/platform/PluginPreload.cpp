@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QThread>
 
 #include <string>
 #include <thread>
@@ -74,7 +75,9 @@ void startPluginPreload(const QString &executableDir, const PluginEnvironment &e
 {
 #ifdef Q_OS_LINUX
     std::thread &thread = preloadThread();
-    if (thread.joinable())
+    // With fewer processors the worker takes one from the application object's construction and
+    // the bundle's unsealing instead of using the construction's waits (measured on two cores).
+    if (thread.joinable() || QThread::idealThreadCount() < 4)
         return;
     const QStringList files =
         pluginsToPreload(QLibraryInfo::path(QLibraryInfo::PluginsPath), executableDir, environment);

@@ -33,7 +33,8 @@ struct PluginEnvironment
 QStringList pluginsToPreload(const QString &qtPluginDir, const QString &executableDir,
                              const PluginEnvironment &environment);
 
-// In main, before the application object; once. Does nothing where unsupported.
+// In main, before the application object; once. Does nothing where unsupported, and with fewer
+// than four processors to run on.
 void startPluginPreload(const QString &executableDir, const PluginEnvironment &environment);
 // Waits for the worker; harmless when it never started.
 void finishPluginPreload();
