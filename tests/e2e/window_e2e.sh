@@ -153,47 +153,6 @@ data_name="$(constant FolderData)"
 manifest_rel="$(constant PatchManifestFile)"
 backup_rel="$(constant PatchBackupDir)"
 
-# Where a widget's centre is in the window: its geometry from the form, moved by any record of
-# the configuration that gives x, y, w and h, added up through its parents.
-widget_centre() {
-    python3 - "$source_dir/src/ui/MainWindow.ui" "$config" "$1" <<'PY'
-import json, sys
-import xml.etree.ElementTree as ET
-form, cfg_path, name = sys.argv[1:4]
-records = json.load(open(cfg_path, encoding="utf-8")).get("widgets", {})
-
-def rect_of(widget):
-    rec = records.get(widget.get("name"), {})
-    if all(k in rec for k in ("x", "y", "w", "h")):
-        return [int(rec[k]) for k in ("x", "y", "w", "h")]
-    g = widget.find("property[@name='geometry']/rect")
-    if g is None:
-        return [0, 0, 0, 0]
-    return [int(g.find(k).text) for k in ("x", "y", "width", "height")]
-
-def find(widget, chain):
-    chain = chain + [widget]
-    if widget.get("name") == name:
-        return chain
-    for child in widget.findall("widget"):
-        found = find(child, chain)
-        if found:
-            return found
-    return None
-
-chain = find(ET.parse(form).getroot().find("widget"), [])
-if not chain:
-    sys.exit("no widget %s in the form" % name)
-x = y = 0
-for widget in chain[1:]:  # the main window itself is the origin
-    r = rect_of(widget)
-    x += r[0]
-    y += r[1]
-w, h = rect_of(chain[-1])[2:]
-print(x + w // 2, y + h // 2)
-PY
-}
-
 # ---------------------------------------------------------------------------------------------
 # The fake Steam, the game and the patch
 home="$work/home"
@@ -409,7 +368,7 @@ pointer_to() {
 click_widget() {
     local id="$1" widget="$2" cx cy
     window_geometry "$id"
-    read -r cx cy < <(widget_centre "$widget") || fail "no place for $widget"
+    read -r cx cy < <(widget_centre "$source_dir" "$config" "$widget") || fail "no place for $widget"
     log "click $widget at ($((win_x + cx)), $((win_y + cy))) on the screen"
     pointer_to "$((win_x + cx))" "$((win_y + cy))"
     sleep 0.4

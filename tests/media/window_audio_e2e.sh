@@ -180,34 +180,9 @@ done
 eval "$(xdotool getwindowgeometry --shell "$window")"
 log "window $window at $X,$Y"
 
-centre() {
-    python3 - "$source_dir/src/ui/MainWindow.ui" "$config" "$1" <<'PY'
-import json, sys
-import xml.etree.ElementTree as ET
-form, cfg_path, name = sys.argv[1:4]
-records = json.load(open(cfg_path, encoding="utf-8")).get("widgets", {})
-def rect(w):
-    r = records.get(w.get("name"), {})
-    if all(k in r for k in "xywh"):
-        return [int(r[k]) for k in "xywh"]
-    g = w.find("property[@name='geometry']/rect")
-    return [0, 0, 0, 0] if g is None else [int(g.find(k).text) for k in ("x", "y", "width", "height")]
-def find(w, chain):
-    chain = chain + [w]
-    if w.get("name") == name:
-        return chain
-    for c in w.findall("widget"):
-        f = find(c, chain)
-        if f:
-            return f
-chain = find(ET.parse(form).getroot().find("widget"), [])
-x = sum(rect(w)[0] for w in chain[1:]); y = sum(rect(w)[1] for w in chain[1:])
-print(x + rect(chain[-1])[2] // 2, y + rect(chain[-1])[3] // 2)
-PY
-}
 point_at() {
     local cx cy
-    read -r cx cy < <(centre "$1")
+    read -r cx cy < <(widget_centre "$source_dir" "$config" "$1")
     xdotool mousemove "$((X + cx))" "$((Y + cy))"
 }
 
