@@ -72,7 +72,8 @@ HeapWarmup &mainHeapWarmup()
 
 void startMainHeapWarmup()
 {
-    // What the GUI thread allocates up to the first frame with the demo skin, with room to spare.
+    // Room for the window's large blocks up to its first frame; 12 MiB started no faster or slower
+    // with the demo skin.
     constexpr std::size_t bytes = 24 * 1024 * 1024;
     // The processors this process may run on, as the image warm-up counts them.
     if (QThread::idealThreadCount() >= 4)

@@ -150,7 +150,8 @@ int runNyxor(QApplication &app, const QString &dir)
     } else {
         here.load(dir);
     }
-    // Before the window takes its memory; by now the bundle's worker is done too.
+    // The workers main started beside the bundle's are done with here: the heap warm-up must
+    // be before the window takes its memory, and no thread is left behind on the failure path.
     finishMainHeapWarmup();
     finishPluginPreload();
     // The bundle is checked first; when it fails the configuration is not read at all.
