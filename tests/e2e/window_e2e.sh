@@ -228,19 +228,7 @@ done < <(files_of "$patch")
 
 # ---------------------------------------------------------------------------------------------
 # The virtual display
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset >"$work/logs/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-display_number=''
-for _ in $(seq 1 $((wait_seconds * 10))); do
-    display_number="$(tr -dc '0-9' <"$work/display" 2>/dev/null || true)"
-    [[ -n "$display_number" ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[[ -n "$display_number" ]] || { cat "$work/logs/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=":$display_number"
+start_virtual_display "$work" "$wait_seconds" || fail "Xvfb did not start"
 log "virtual display $DISPLAY (1400x900)"
 
 runtime_dir="$work/runtime"

@@ -150,18 +150,7 @@ json.dump(cfg, open(sys.argv[2], "w", encoding="utf-8"), ensure_ascii=False, ind
 PY
 "$nyxpack" seal --magic NYX2 "$config" "$app/config.nyx" >/dev/null || fail "could not seal the configuration"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset >"$work/logs/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-display_number=''
-for _ in $(seq 1 100); do
-    display_number="$(tr -dc '0-9' <"$work/display" 2>/dev/null || true)"
-    [[ -n "$display_number" ]] && break
-    sleep 0.1
-done
-[[ -n "$display_number" ]] || fail "Xvfb did not start"
-export DISPLAY=":$display_number"
+start_virtual_display "$work" 10 || fail "Xvfb did not start"
 
 mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 # The latency a sound card would give; a null sink alone would buffer two seconds.

@@ -1,5 +1,5 @@
-# Sourced by the end-to-end scripts: lays out a folder the way a release ships the window, and
-# finds where the window's widgets are.
+# Sourced by the end-to-end scripts: lays out a folder the way a release ships the window, starts
+# the virtual display and finds where the window's widgets are.
 
 # copy_program_folder BIN_DIR APP: the window, its sound module (Linux builds have one), the
 # sealed skin and the sounds of BIN_DIR (a build's bin/) into APP. The configuration is each
@@ -11,6 +11,24 @@ copy_program_folder() {
     cp "$1/Resource.nyx" "$2/"
     [[ -d "$1/sfx" ]] && cp -r "$1/sfx" "$2/"
     return 0
+}
+
+# start_virtual_display WORK SECONDS: starts Xvfb (1400x900) logging to WORK/logs/xvfb.log, sets
+# xvfb_pid and exports DISPLAY; returns 1 (the log printed) when no display came up in SECONDS.
+start_virtual_display() {
+    local number='' _
+    exec 3>"$1/display"
+    Xvfb -displayfd 3 -screen 0 1400x900x24 -nolisten tcp -noreset >"$1/logs/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    for _ in $(seq 1 $(($2 * 10))); do
+        number="$(tr -dc '0-9' <"$1/display" 2>/dev/null || true)"
+        [[ -n "$number" ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [[ -n "$number" ]] || { cat "$1/logs/xvfb.log" >&2; return 1; }
+    export DISPLAY=":$number"
 }
 
 # widget_centre SOURCE_DIR CONFIG NAME: where a widget's centre is in the window, "x y": its
