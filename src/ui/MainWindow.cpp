@@ -121,6 +121,13 @@ MainWindow::MainWindow(QWidget *parent)
     }
 
     addCustomLabels();
+
+    // The outlined labels' pictures are drawn on workers while the window is shown.
+    QList<StrokedLabel *> shownLabels;
+    for (StrokedLabel *label : findChildren<StrokedLabel *>())
+        if (label->isVisibleTo(this))
+            shownLabels.append(label);
+    StrokedLabel::drawInAdvance(shownLabels);
 }
 
 MainWindow::~MainWindow()

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "OutlinedText.h"
+
 #include <QColor>
+#include <QImage>
 #include <QLabel>
+#include <QList>
 #include <QMargins>
+
+#include <memory>
 
 // A label that paints its plain text in one colour over an outline made of offset copies of the
 // same text in a second colour, so it stays readable on a busy animated background.
@@ -30,10 +36,17 @@ public:
         return QMargins(m_paddingLeft, m_paddingTop, m_paddingRight, m_paddingBottom);
     }
 
+    // Has the pictures of these labels drawn on worker threads now, so that their next paint
+    // only copies a finished picture. A label changed in the meantime draws itself afresh.
+    static void drawInAdvance(const QList<StrokedLabel *> &labels);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    OutlinedText describe(qreal devicePixelRatio) const;
+    QImage pictureFor(const OutlinedText &wanted);
+
     QColor m_outlineColor = Qt::black;
     int m_outlineThickness = 0;
     QColor m_textColor = Qt::white;
@@ -43,4 +56,10 @@ private:
     int m_paddingRight = 0;
     int m_paddingTop = 0;
     int m_paddingBottom = 0;
+
+    // The copies are many text layouts each: the picture of the last paint is kept and reused
+    // while the label still describes the same text.
+    QImage m_picture;
+    OutlinedText m_pictureText;
+    std::shared_ptr<PendingOutlinedText> m_pending;
 };

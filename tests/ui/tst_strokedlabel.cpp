@@ -1,3 +1,4 @@
+#include "ui/OutlinedText.h"
 #include "ui/StrokedLabel.h"
 
 #include <QFontMetricsF>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <cmath>
@@ -256,6 +258,46 @@ protected:
     }
 };
 
+enum class Change
+{
+    Text,
+    FontSize,
+    Size,
+    Alignment,
+    OutlineColor,
+    OutlineThickness,
+    TextColor,
+    WrapText,
+    Padding,
+    LayoutDirection
+};
+
+// One label set up for the change tests; `change` applied, or not.
+void setUpForChange(StrokedLabel *label, Change change, bool changed)
+{
+    QFont font = testFont(true);
+    if (changed && change == Change::FontSize)
+        font.setPixelSize(30);
+    label->setFont(font);
+    label->resize(changed && change == Change::Size ? QSize(300, 90) : QSize(240, 70));
+    label->setAlignment(changed && change == Change::Alignment ? Qt::AlignRight | Qt::AlignBottom
+                                                               : Qt::AlignLeft | Qt::AlignVCenter);
+    label->setText(changed && change == Change::Text ? QStringLiteral("Gỡ bản dịch")
+                                                     : QStringLiteral("MMMMMMMMMMMM"));
+    label->setOutlineColor(changed && change == Change::OutlineColor ? QColor(Qt::red)
+                                                                     : QColor(Qt::black));
+    label->setOutlineThickness(changed && change == Change::OutlineThickness ? 2 : 1);
+    label->setTextColor(changed && change == Change::TextColor ? QColor(Qt::green)
+                                                               : QColor(Qt::white));
+    label->setWrapText(changed && change == Change::WrapText);
+    if (changed && change == Change::Padding)
+        label->setPadding(12, 3, 9, 1);
+    else
+        label->setPadding(0, 0, 0, 0);
+    label->setLayoutDirection(changed && change == Change::LayoutDirection ? Qt::RightToLeft
+                                                                           : Qt::LeftToRight);
+}
+
 enum class Setter
 {
     OutlineColor,
@@ -269,6 +311,7 @@ enum class Setter
 } // namespace
 
 Q_DECLARE_METATYPE(Setter)
+Q_DECLARE_METATYPE(Change)
 
 class TestStrokedLabel : public QObject
 {
@@ -298,6 +341,11 @@ private slots:
     void wrapBreaksLongWordAtRectangleWidth();
     void baseLabelDecorationsAreIgnored_data();
     void baseLabelDecorationsAreIgnored();
+    void pictureFollowsEveryChange_data();
+    void pictureFollowsEveryChange();
+    void highDensityTargetGetsSharpText();
+    void drawnInAdvanceMatchesDrawnInPlace();
+    void workerPictureOrTakeOver();
 };
 
 void TestStrokedLabel::constructor_data()
@@ -885,6 +933,148 @@ void TestStrokedLabel::baseLabelDecorationsAreIgnored()
         paintCopies(label->size(), label->font(), label->rect(), int(label->alignment()), text,
                     outlineThenFill(1, QColor(Qt::black), QColor(Qt::white)));
     COMPARE_IMAGES(renderLabel(label), expected);
+}
+
+void TestStrokedLabel::pictureFollowsEveryChange_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::newRow("text") << Change::Text;
+    QTest::newRow("font size") << Change::FontSize;
+    QTest::newRow("size") << Change::Size;
+    QTest::newRow("alignment") << Change::Alignment;
+    QTest::newRow("outline colour") << Change::OutlineColor;
+    QTest::newRow("outline thickness") << Change::OutlineThickness;
+    QTest::newRow("text colour") << Change::TextColor;
+    QTest::newRow("wrap") << Change::WrapText;
+    QTest::newRow("padding") << Change::Padding;
+    QTest::newRow("layout direction") << Change::LayoutDirection;
+}
+
+// A label keeps the picture of its last paint; after any change its next paint must look like
+// a label that was set up that way from the start.
+void TestStrokedLabel::pictureFollowsEveryChange()
+{
+    QFETCH(Change, change);
+
+    QWidget host;
+    StrokedLabel *label = new StrokedLabel(&host);
+    setUpForChange(label, change, false);
+    const QImage before = renderLabel(label);
+    QVERIFY(inkCount(before) > 0);
+    COMPARE_IMAGES(renderLabel(label), before);
+
+    setUpForChange(label, change, true);
+    StrokedLabel *fresh = new StrokedLabel(&host);
+    setUpForChange(fresh, change, true);
+    const QImage after = renderLabel(label);
+    COMPARE_IMAGES(after, renderLabel(fresh));
+    QVERIFY2(!describeDifference(after, before).isEmpty(), "the change shows no difference");
+}
+
+// On a surface of twice the density the text is drawn at that density, not enlarged.
+void TestStrokedLabel::highDensityTargetGetsSharpText()
+{
+    QWidget host;
+    StrokedLabel *label = new StrokedLabel(&host);
+    label->setFont(testFont(true));
+    label->resize(200, 60);
+    label->setText(QStringLiteral("Nyxor"));
+    label->setOutlineThickness(1);
+    const QColor outline(Qt::black);
+    const QColor fill(Qt::white);
+    label->setOutlineColor(outline);
+    label->setTextColor(fill);
+
+    QImage image(label->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    QImage expected(label->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(2);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setFont(label->font());
+        for (const Copy &copy : outlineThenFill(1, outline, fill)) {
+            painter.setPen(copy.colour);
+            painter.drawText(label->rect().translated(copy.offset), int(label->alignment()),
+                             label->text());
+        }
+    }
+    COMPARE_IMAGES(image, expected);
+}
+
+// Pictures drawn on a worker look exactly like pictures drawn when painting, and a label
+// changed or removed meanwhile is handled: the change shows, the removal waits for nothing.
+void TestStrokedLabel::drawnInAdvanceMatchesDrawnInPlace()
+{
+    QWidget host;
+    auto makeLabel = [&host](int pixelSize, const QString &text, int thickness) {
+        StrokedLabel *label = new StrokedLabel(&host);
+        QFont font = testFont(true);
+        font.setPixelSize(pixelSize);
+        label->setFont(font);
+        label->resize(260, 60);
+        label->setAlignment(Qt::AlignCenter);
+        label->setText(text);
+        label->setOutlineThickness(thickness);
+        label->setOutlineColor(QColor(100, 70, 120, 150));
+        label->setTextColor(QColor(220, 240, 255));
+        return label;
+    };
+    const QString title = QString::fromUtf8("Cài đặt bản dịch");
+    StrokedLabel *big = makeLabel(28, title, 1);
+    StrokedLabel *small = makeLabel(13, QStringLiteral("v1.0"), 2);
+    StrokedLabel *changed = makeLabel(13, QStringLiteral("before"), 1);
+    StrokedLabel *removed = makeLabel(20, title, 1);
+    StrokedLabel *empty = makeLabel(20, QString(), 1);
+
+    StrokedLabel::drawInAdvance({big, small, changed, removed, empty});
+    changed->setText(QStringLiteral("after"));
+    delete removed;
+    QThreadPool::globalInstance()->waitForDone();
+
+    const QList<std::pair<StrokedLabel *, StrokedLabel *>> pairs = {
+        {big, makeLabel(28, title, 1)},
+        {small, makeLabel(13, QStringLiteral("v1.0"), 2)},
+        {changed, makeLabel(13, QStringLiteral("after"), 1)},
+        {empty, makeLabel(20, QString(), 1)},
+    };
+    for (const auto &[advance, inPlace] : pairs) {
+        const QImage drawn = renderLabel(advance);
+        COMPARE_IMAGES(drawn, renderLabel(inPlace));
+        QCOMPARE(inkCount(drawn) > 0, !advance->text().isEmpty());
+    }
+}
+
+void TestStrokedLabel::workerPictureOrTakeOver()
+{
+    OutlinedText text;
+    text.text = QString::fromUtf8("Đã tìm thấy");
+    text.font = testFont(true);
+    text.font.setResolveMask(QFont::AllPropertiesResolved);
+    text.size = QSize(200, 50);
+    text.textRect = QRect(QPoint(), text.size);
+    text.flags = Qt::AlignCenter;
+    text.thickness = 1;
+    text.outlineColor = QColor(Qt::black);
+    text.textColor = QColor(Qt::white);
+    const QImage here = drawOutlinedText(text);
+    QVERIFY(inkCount(here) > 0);
+
+    // Drawn by the worker: the same picture as on this thread.
+    auto drawn = std::make_shared<PendingOutlinedText>(text);
+    drawInBackground({drawn});
+    QThreadPool::globalInstance()->waitForDone();
+    COMPARE_IMAGES(drawn->takeOrWait(), here);
+
+    // Taken over before any worker began: no picture, and none is drawn later.
+    auto taken = std::make_shared<PendingOutlinedText>(text);
+    QVERIFY(taken->takeOrWait().isNull());
+    taken->drawUnlessTaken();
+    QVERIFY(taken->takeOrWait().isNull());
 }
 
 QTEST_MAIN(TestStrokedLabel)
