@@ -122,7 +122,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     addCustomLabels();
 
-    // The outlined labels' pictures are drawn on workers while the window is shown.
+    // The outlined labels' pictures are drawn on a worker while the window is shown.
     QList<StrokedLabel *> shownLabels;
     for (StrokedLabel *label : findChildren<StrokedLabel *>())
         if (label->isVisibleTo(this))
