@@ -53,9 +53,10 @@ struct Copy
 
 // The same text drawn by hand, copy after copy, as the independent picture to compare with.
 QImage paintCopies(const QSize &size, const QFont &font, const QRect &textRect, int flags,
-                   const QString &text, const QList<Copy> &copies)
+                   const QString &text, const QList<Copy> &copies, qreal devicePixelRatio = 1)
 {
-    QImage image = blankImage(size);
+    QImage image = blankImage(size * devicePixelRatio);
+    image.setDevicePixelRatio(devicePixelRatio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setFont(font);
@@ -990,19 +991,9 @@ void TestStrokedLabel::highDensityTargetGetsSharpText()
     image.fill(Qt::transparent);
     label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
 
-    QImage expected(label->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    expected.setDevicePixelRatio(2);
-    expected.fill(Qt::transparent);
-    {
-        QPainter painter(&expected);
-        painter.setRenderHint(QPainter::TextAntialiasing, true);
-        painter.setFont(label->font());
-        for (const Copy &copy : outlineThenFill(1, outline, fill)) {
-            painter.setPen(copy.colour);
-            painter.drawText(label->rect().translated(copy.offset), int(label->alignment()),
-                             label->text());
-        }
-    }
+    const QImage expected =
+        paintCopies(label->size(), label->font(), label->rect(), int(label->alignment()),
+                    label->text(), outlineThenFill(1, outline, fill), 2);
     COMPARE_IMAGES(image, expected);
 }
 
