@@ -6,6 +6,7 @@
 //       is the configuration's "bgVideoTotalFrames" (105 without one).
 //   paint_skin --mock OUT.png --bundle DIR --config FILE
 //       Composes a rough picture of the whole window from a painted bundle folder.
+#include "FastPng.h"
 #include "Skin.h"
 
 #include <QCommandLineParser>
@@ -41,6 +42,9 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 bool writeImage(const QString &path, const QImage &image, int quality = -1)
 {
+    // The window decodes these on start: stored so they read back fast.
+    if (path.endsWith(QLatin1String(".png")))
+        return writeFastPng(path, image);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QImageWriter writer(path);
     if (quality >= 0)
