@@ -18,6 +18,10 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #endif
 
 namespace {
@@ -72,8 +76,27 @@ void loadAudioModule()
     audioModule.release = release;
 }
 
+// The start-up hold: the audio thread waits here before its first command.
+struct CommandHold
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
+    std::chrono::steady_clock::time_point until;
+};
+CommandHold commandHold;
+
+void waitWhileHeld()
+{
+    std::unique_lock<std::mutex> lock(commandHold.mutex);
+    if (commandHold.held)
+        commandHold.released.wait_until(lock, commandHold.until, [] { return !commandHold.held; });
+    commandHold.held = false;
+}
+
 void interpretOnAudioThread(const QString &command)
 {
+    waitWhileHeld();
     if (!audioModule.tried)
         loadAudioModule();
     if (audioModule.interpret)
@@ -115,6 +138,38 @@ QObject *audioWorker()
 }
 } // namespace
 #endif
+
+void holdMciCommands(int maxWaitMs)
+{
+#ifndef Q_OS_WIN
+    std::lock_guard<std::mutex> lock(commandHold.mutex);
+    commandHold.held = true;
+    commandHold.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxWaitMs);
+#else
+    Q_UNUSED(maxWaitMs);
+#endif
+}
+
+void releaseMciCommands()
+{
+#ifndef Q_OS_WIN
+    {
+        std::lock_guard<std::mutex> lock(commandHold.mutex);
+        commandHold.held = false;
+    }
+    commandHold.released.notify_all();
+#endif
+}
+
+bool mciCommandsHeld()
+{
+#ifndef Q_OS_WIN
+    std::lock_guard<std::mutex> lock(commandHold.mutex);
+    return commandHold.held && std::chrono::steady_clock::now() < commandHold.until;
+#else
+    return false;
+#endif
+}
 
 void setMciCommandSink(MciCommandSink sink)
 {

@@ -14,3 +14,14 @@ void sendMciCommand(const QString &command);
 // An empty sink restores the real backend.
 using MciCommandSink = std::function<void(const QString &)>;
 void setMciCommandSink(MciCommandSink sink);
+
+// Start-up: loading the sound framework takes tens of milliseconds of processor time, which on
+// a machine with few processors the window's first frame would share. holdMciCommands keeps
+// the audio thread from carrying out commands (and from loading the framework) until
+// releaseMciCommands is called or maxWaitMs has passed since the hold, whichever comes first;
+// commands sent meanwhile wait in order. GUI thread only; no effect on Windows, where the
+// system carries the commands out.
+void holdMciCommands(int maxWaitMs);
+void releaseMciCommands();
+// Whether a hold is in force: set, not released, its longest wait not yet over.
+bool mciCommandsHeld();

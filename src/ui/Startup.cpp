@@ -7,6 +7,7 @@
 #include "config/SealedFile.h"
 #include "platform/FontConfigWarmup.h"
 #include "platform/HeapWarmup.h"
+#include "platform/MciCommand.h"
 #include "platform/PluginPreload.h"
 #include "platform/ResidentMemory.h"
 
@@ -18,6 +19,7 @@
 #include <QPalette>
 #include <QResource>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QtEndian>
 
 #include <future>
@@ -123,6 +125,30 @@ EarlyStart &earlyStart()
     static EarlyStart state;
     return state;
 }
+
+// Releases the held sound commands once the window's first frame is painted: the loop has come
+// round after the window's first paint, so the frame is drawn and flushed.
+class SoundAfterFirstFrame : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                releaseMciCommands();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
+// Long enough for any first frame; music is late by at most this much when none comes.
+constexpr int soundHoldMaxMs = 1000;
 } // namespace
 
 void preloadAssetBundle(const QString &dir)
@@ -169,7 +195,10 @@ int runNyxor(QApplication &app, const QString &dir)
     finishFontConfigWarmup();
     QFontDatabase::families();
 
+    // The first show's music set-up loads the sound framework; it waits for the first frame.
+    holdMciCommands(soundHoldMaxMs);
     MainWindow window;
+    window.installEventFilter(new SoundAfterFirstFrame(&window));
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1)
         window.exePath = arguments.at(1);

@@ -2,6 +2,7 @@
 
 #include "UiFixture.h"
 #include "ui/MainWindow.h"
+#include "platform/MciCommand.h"
 #include "ui/Startup.h"
 
 #include <QtTest>
@@ -81,7 +82,10 @@ void TestStartup::opensGoodFiles()
                       R"({"constants": {"WindowTitle": "Bản Việt hóa"}})");
     // The window is up once the event loop runs; closing it ends the loop with 0.
     QString title;
-    QTimer::singleShot(100, qApp, [&title] {
+    bool soundHeldOnceShown = true;
+    QTimer::singleShot(100, qApp, [&title, &soundHeldOnceShown] {
+        // The window has painted its first frame: the music it asked for may start.
+        soundHeldOnceShown = mciCommandsHeld();
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (QWidget *w : windows) {
             if (auto *window = qobject_cast<MainWindow *>(w)) {
@@ -92,6 +96,7 @@ void TestStartup::opensGoodFiles()
     });
     QCOMPARE(runNyxor(*qApp, app), 0);
     QCOMPARE(title, QStringLiteral("Bản Việt hóa"));
+    QVERIFY(!soundHeldOnceShown);
     QVERIFY(QFile::exists(QStringLiteral(":/Assets/Image/web.png")));
 }
 
