@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <chrono>
 #include <future>
 
 namespace {
@@ -147,6 +148,13 @@ protected:
     }
 };
 
+// Qt reads the system's fonts on first use; done at a time of start-up's choosing instead.
+void loadFontDatabase()
+{
+    finishFontConfigWarmup();
+    QFontDatabase::families();
+}
+
 // Long enough for any first frame; music is late by at most this much when none comes.
 constexpr int soundHoldMaxMs = 1000;
 } // namespace
@@ -170,7 +178,15 @@ int runNyxor(QApplication &app, const QString &dir)
     EarlyStart &early = earlyStart();
     SealedFiles here;
     SealedFiles *files = &here;
-    if (early.done.valid() && QFileInfo(early.dir) == QFileInfo(dir)) {
+    const bool earlyFiles = early.done.valid() && QFileInfo(early.dir) == QFileInfo(dir);
+    // Qt's font database needs nothing from the bundle: with the bundle still being unsealed it
+    // is loaded now instead of after a wait (otherwise after the images are started, below).
+    bool fontDatabaseLoaded = false;
+    if (earlyFiles && early.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        loadFontDatabase();
+        fontDatabaseLoaded = true;
+    }
+    if (earlyFiles) {
         early.done.get();
         files = &early.files;
     } else {
@@ -192,8 +208,8 @@ int runNyxor(QApplication &app, const QString &dir)
     QFont font(QStringLiteral("Segoe UI"), 9);
     font.setStyleStrategy(QFont::NoFontMerging);
     QApplication::setFont(font);
-    finishFontConfigWarmup();
-    QFontDatabase::families();
+    if (!fontDatabaseLoaded)
+        loadFontDatabase();
 
     // The first show's music set-up loads the sound framework; it waits for the first frame.
     holdMciCommands(soundHoldMaxMs);
