@@ -47,14 +47,10 @@ bool writeFastPng(const QString &path, const QImage &image)
         rows.append('\0'); // filter type None
         rows.append(reinterpret_cast<const char *>(pixels.constScanLine(y)), rowBytes);
     }
-    uLongf packedSize = compressBound(uLong(rows.size()));
-    QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
-                  reinterpret_cast<const Bytef *>(rows.constData()), uLong(rows.size()),
-                  Z_BEST_SPEED)
-        != Z_OK)
+    // A zlib stream, as PNG stores it, after the four length bytes qCompress puts first.
+    const QByteArray packed = qCompress(rows, 1).mid(4);
+    if (packed.isEmpty())
         return false;
-    packed.resize(qsizetype(packedSize));
 
     QByteArray header(13, '\0');
     auto *h = reinterpret_cast<uchar *>(header.data());
