@@ -45,38 +45,64 @@ bool unsealInPlace(QByteArray &bytes, const char *magic, const QByteArray &key)
     return true;
 }
 
+bool SealedFileReader::open(const QString &path, const char *magic, const QByteArray &key)
+{
+    m_file.close();
+    m_file.setFileName(path);
+    m_out = nullptr;
+    m_size = m_got = 0;
+    m_shortened = false;
+    // Unbuffered: every read goes straight into the destination.
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    const qsizetype magicLength = qsizetype(std::strlen(magic));
+    QByteArray head(magicLength, Qt::Uninitialized);
+    if (m_file.read(head.data(), magicLength) != magicLength
+        || std::memcmp(head.constData(), magic, size_t(magicLength)) != 0)
+        return false;
+    m_size = qMax<qint64>(0, m_file.size() - magicLength);
+    m_stream = Rc4Stream(key);
+    if (m_size == 0)
+        m_file.close();
+    return true;
+}
+
+bool SealedFileReader::readUpTo(qint64 end)
+{
+    end = qMin(end, m_size);
+    // A piece small enough to be decrypted while the read has left it in the cache.
+    constexpr qint64 piece = 1024 * 1024;
+    while (m_got < end && !m_shortened) {
+        const qint64 n = m_file.read(m_out + m_got, qMin(piece, end - m_got));
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            m_shortened = true; // what was read is the payload
+            break;
+        }
+        m_stream.apply(m_out + m_got, n);
+        m_got += n;
+    }
+    if (atEnd())
+        m_file.close();
+    return true;
+}
+
 qsizetype readSealedFile(const QString &path, const char *magic,
                          const std::function<char *(qsizetype)> &allocate, const QByteArray &key)
 {
-    QFile file(path);
-    // Unbuffered: every read goes straight into the destination.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    SealedFileReader reader;
+    if (!reader.open(path, magic, key))
         return -1;
-    const qsizetype magicLength = qsizetype(std::strlen(magic));
-    QByteArray head(magicLength, Qt::Uninitialized);
-    if (file.read(head.data(), magicLength) != magicLength
-        || std::memcmp(head.constData(), magic, size_t(magicLength)) != 0)
-        return -1;
-    const qint64 expected = file.size() - magicLength;
-    if (expected <= 0)
-        return expected == 0 ? 0 : -1;
-    char *out = allocate(qsizetype(expected));
+    if (reader.payloadSize() == 0)
+        return 0;
+    char *out = allocate(qsizetype(reader.payloadSize()));
     if (!out)
         return -1;
-    // A piece small enough to be decrypted while the read has left it in the cache.
-    constexpr qint64 piece = 1024 * 1024;
-    Rc4Stream stream(key);
-    qint64 got = 0;
-    while (got < expected) {
-        const qint64 n = file.read(out + got, qMin(piece, expected - got));
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break; // the file became shorter meanwhile: what was read is the payload
-        stream.apply(out + got, n);
-        got += n;
-    }
-    return qsizetype(got);
+    reader.setDestination(out);
+    if (!reader.readUpTo(reader.payloadSize()))
+        return -1;
+    return qsizetype(reader.bytesRead());
 }
 
 QByteArray sealBytes(const QByteArray &payload, const char *magic, const QByteArray &key)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Rc4.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <functional>
@@ -30,6 +33,35 @@ bool unsealInPlace(QByteArray &bytes, const char *magic, const QByteArray &key =
 qsizetype readSealedFile(const QString &path, const char *magic,
                          const std::function<char *(qsizetype)> &allocate,
                          const QByteArray &key = sealedKey());
+// Reads a sealed file's payload into memory the caller owns, decrypting it as it arrives, as
+// far as asked for: the rest can be read later, from any one thread at a time.
+class SealedFileReader
+{
+public:
+    // Opens path and checks its magic; false when it cannot be opened or read, or is shorter
+    // than the magic or does not start with it.
+    bool open(const QString &path, const char *magic, const QByteArray &key = sealedKey());
+    // The payload's size, from the file's size when it was opened.
+    qint64 payloadSize() const { return m_size; }
+    // Where the payload goes: payloadSize() bytes that stay valid while this reader reads.
+    void setDestination(char *destination) { m_out = destination; }
+    char *destination() const { return m_out; }
+    // Reads and decrypts the payload up to end (at most its size). False on a read error; a
+    // file that became shorter meanwhile stops the reading early, see bytesRead().
+    bool readUpTo(qint64 end);
+    qint64 bytesRead() const { return m_got; }
+    // Everything asked for is read: the file is closed.
+    bool atEnd() const { return m_got >= m_size || m_shortened; }
+
+private:
+    QFile m_file;
+    Rc4Stream m_stream{QByteArray()};
+    char *m_out = nullptr;
+    qint64 m_size = 0;
+    qint64 m_got = 0;
+    bool m_shortened = false;
+};
+
 // The magic followed by the encrypted payload.
 QByteArray sealBytes(const QByteArray &payload, const char *magic,
                      const QByteArray &key = sealedKey());

@@ -6,6 +6,7 @@
 #include "BgFrameDecoder.h"
 #include "BgFrameProbe.h"
 #include "config/ConfigStore.h"
+#include "config/ResourceLayout.h"
 #include "media/BackgroundSequenceWidget.h"
 #include "ui_MainWindow.h"
 
@@ -22,7 +23,9 @@ constexpr int FrameIntervalMs = 24;
 
 QString frameFilePath(int number)
 {
-    return QStringLiteral(":/Assets/Image/background/frame_%1.jpg")
+    // The folder the bundle's layout unseals last (see finishLateAssets()).
+    return QStringLiteral(":/%1frame_%2.jpg")
+        .arg(QLatin1String(lateAssetsFolder))
         .arg(number, 3, 10, QLatin1Char('0'));
 }
 

@@ -1,9 +1,13 @@
 #include "BgFrameDecoder.h"
 
+#include "config/LateAssets.h"
+
 #include <QImageReader>
 
 void BgFrameDecoder::decode(const QString &path, int frameIndex, const QSize &targetPx)
 {
+    // The frames are the bundle's part that is unsealed last.
+    finishLateAssets();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);

@@ -53,7 +53,7 @@ char *ResidentMemory::allocate(qsizetype size)
     release();
     if (size <= 0)
         return nullptr;
-    m_mapping = static_cast<char *>(std::malloc(size_t(size)));
+    m_mapping = static_cast<char *>(std::calloc(size_t(size), 1));
     m_mappingSize = size;
     m_data = m_mapping;
     return m_data;

@@ -14,8 +14,8 @@ public:
     // Frees the block unless it was kept.
     ~ResidentMemory();
 
-    // Returns size bytes of writable memory (contents unspecified), or null. Frees an earlier
-    // block of this object.
+    // Returns size bytes of writable, zero-filled memory, or null. Frees an earlier block of
+    // this object.
     char *allocate(qsizetype size);
     char *data() const { return m_data; }
     // The block is never freed; for memory the process points into until it ends.

@@ -1,7 +1,9 @@
 #include "FirstPaintProbe.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -54,18 +56,46 @@ double msOf(std::int64_t ns)
     return double(ns - s.startNs) / 1e6;
 }
 
+bool wantedByEnv(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && std::strcmp(value, "1") == 0;
+}
+
+// Each thread's processor time up to now, from the kernel's scheduler statistics (Linux only;
+// prints nothing where they are missing): who else was working while the frame was made.
+void reportThreads()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &id : ids) {
+        QFile schedstat(tasks.filePath(id + QStringLiteral("/schedstat")));
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (!schedstat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        // "<ns on the processor> <ns waiting to run> <time slices>"
+        const QList<QByteArray> fields = schedstat.readAll().split(' ');
+        if (fields.size() < 2)
+            continue;
+        std::fprintf(stderr, "first-paint-thread %s %s cpu-ms=%.3f wait-ms=%.3f\n", qPrintable(id),
+                     comm.readAll().trimmed().constData(), fields.at(0).toDouble() / 1e6,
+                     fields.at(1).toDouble() / 1e6);
+    }
+}
+
 void report()
 {
     ProbeState &s = state();
     std::fprintf(stderr, "first-paint-ms %.3f\n", msOf(s.marks[Frame]));
-    const char *marksWanted = std::getenv("NYXOR_FIRST_PAINT_MARKS");
-    if (marksWanted && std::strcmp(marksWanted, "1") == 0) {
+    if (wantedByEnv("NYXOR_FIRST_PAINT_MARKS")) {
         std::fprintf(stderr, "first-paint-marks tick-ms=%.3f", double(processStartTickNs()) / 1e6);
         for (int i = 0; i < MarkCount; ++i)
             if (s.marks[i] != Unknown)
                 std::fprintf(stderr, " %s=%.3f", markNames[i], msOf(s.marks[i]));
         std::fprintf(stderr, "\n");
     }
+    if (wantedByEnv("NYXOR_FIRST_PAINT_THREADS"))
+        reportThreads();
     std::fflush(stderr);
 }
 

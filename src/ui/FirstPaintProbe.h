@@ -25,6 +25,9 @@ class QWidget;
 //     expose   first Expose of a native window
 //     paint    first Paint of a widget
 //     frame    the loop came round after that paint: the number on the first line
+// With NYXOR_FIRST_PAINT_THREADS=1, one line per thread still running
+//     first-paint-thread <id> <name> cpu-ms=<ms on a processor> wait-ms=<ms ready to run>
+// from the kernel's scheduler statistics (Linux only): who else worked while the frame was made.
 //
 // The process start comes from the OS (Linux: /proc/self/stat starttime, whole clock ticks;
 // Windows: GetProcessTimes); elsewhere the times are -1.

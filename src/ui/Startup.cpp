@@ -4,6 +4,8 @@
 #include "ImageWarmup.h"
 #include "MainWindow.h"
 #include "config/ConfigStore.h"
+#include "config/LateAssets.h"
+#include "config/ResourceLayout.h"
 #include "config/SealedFile.h"
 #include "platform/FontConfigWarmup.h"
 #include "platform/HeapWarmup.h"
@@ -15,15 +17,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPalette>
 #include <QResource>
 #include <QStyleFactory>
 #include <QTimer>
-#include <QtEndian>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <memory>
 
 namespace {
 int failStartup(const QString &text)
@@ -54,37 +60,61 @@ void applyDarkPalette()
 }
 
 namespace {
-// The registration takes a bare pointer and trusts the header's offsets; a bundle cut short
-// would be read past its end later. Refuse one whose tree, data or names lie beyond it.
-bool bundleHeaderFits(const QByteArray &bundle)
+// True when a key or string anywhere in the JSON text contains text (case ignored).
+bool jsonMentions(const QJsonValue &value, QLatin1String text)
 {
-    if (bundle.size() < 20 || !bundle.startsWith("qres"))
-        return false;
-    const auto *bytes = reinterpret_cast<const uchar *>(bundle.constData());
-    for (int field = 2; field <= 4; ++field) {
-        const quint32 offset = qFromBigEndian<quint32>(bytes + 4 * field);
-        if (offset >= quint32(bundle.size()))
-            return false;
+    if (value.isString())
+        return value.toString().contains(text, Qt::CaseInsensitive);
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::any_of(array.begin(), array.end(),
+                           [text](const QJsonValue &item) { return jsonMentions(item, text); });
     }
-    return true;
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            if (it.key().contains(text, Qt::CaseInsensitive) || jsonMentions(it.value(), text))
+                return true;
+    }
+    return false;
 }
+
+bool jsonMentions(const QByteArray &json, QLatin1String text)
+{
+    return jsonMentions(QJsonDocument::fromJson(json).object(), text);
+}
+
 } // namespace
 
 bool loadAssetBundle(const QString &dir)
 {
-    ResidentMemory memory;
-    const qsizetype size =
-        readSealedFile(dir + QStringLiteral("/Resource.nyx"), SealedMagic::Assets,
-                       [&memory](qsizetype n) { return memory.allocate(n); });
-    if (size < 0)
+    auto reader = std::make_unique<SealedFileReader>();
+    if (!reader->open(dir + QStringLiteral("/Resource.nyx"), SealedMagic::Assets))
         return false;
-    const QByteArray bundle = QByteArray::fromRawData(memory.data(), size);
-    if (!bundleHeaderFits(bundle)
-        || !QResource::registerResource(reinterpret_cast<const uchar *>(bundle.constData())))
+    ResidentMemory memory;
+    char *data = reader->payloadSize() > 0 ? memory.allocate(reader->payloadSize()) : nullptr;
+    if (!data)
+        return false;
+    reader->setDestination(data);
+    // The registration takes a bare pointer and trusts the bundle's offsets: one whose tree,
+    // names or data lie beyond its end (cut short, damaged) would be read past it later.
+    // Mapping it unseals as far as it reads, which for the layout nyxpack writes stops before
+    // the background frames: they are unsealed when first needed.
+    const auto need = [&reader](qint64 end) {
+        return reader->readUpTo(end) && reader->bytesRead() >= end;
+    };
+    ResourceMap map;
+    if (!mapResourceBundle(data, reader->payloadSize(), need, &map) || !need(map.earlyEnd())
+        || !QResource::registerResource(reinterpret_cast<const uchar *>(data)))
         return false;
     // The registered tree points into the block until the process ends, so it is never freed;
     // each bundle registered later gets a block of its own.
     memory.keepForever();
+    QList<qint64> lateFiles;
+    for (const ResourceMap::File &file : std::as_const(map.files))
+        if (file.late)
+            lateFiles.append(file.begin);
+    deferLateAssets(std::move(reader), lateFiles);
     return true;
 }
 
@@ -95,7 +125,13 @@ bool loadConfiguration(const QString &dir)
         return false;
     if (!unsealInPlace(bytes, SealedMagic::Config))
         return false;
-    return ConfigStore::instance().load(bytes);
+    if (!ConfigStore::instance().load(bytes))
+        return false;
+    // A skin may show a frame file itself (an image, a style sheet): then the frames cannot
+    // wait for the background animation.
+    if (lateAssetsPending() && jsonMentions(bytes, QLatin1String(lateAssetsFolder)))
+        finishLateAssets();
+    return true;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "PackageFixture.h"
 #include "TestDir.h"
+#include "config/ResourceLayout.h"
 #include "install/EntryLimits.h"
 #include "install/PackageFormat.h"
 
@@ -688,8 +689,10 @@ void TestNyxpack::assetsBundle()
     TestDir box;
     const QByteArray top = "top level file\n";
     const QByteArray nested = QByteArray(3000, 'n') + "nested file\n";
+    const QByteArray frame = QByteArray(2000, 'j') + "a background frame\n";
     box.createFile(QStringLiteral("skin/top.txt"), top);
     box.createFile(QStringLiteral("skin/nested/file.txt"), nested);
+    box.createFile(QStringLiteral("skin/Assets/Image/background/frame_001.jpg"), frame);
     QStringList args = {QStringLiteral("assets"), box.filePath(QStringLiteral("skin")),
                         box.filePath(QStringLiteral("Resource.nyx"))};
     if (!compress)
@@ -702,20 +705,31 @@ void TestNyxpack::assetsBundle()
     const Result unseal =
         nyxpack({QStringLiteral("unseal"), box.filePath(QStringLiteral("Resource.nyx")), rcc});
     QVERIFY2(unseal.exitCode == 0, unseal.describe());
+    // Laid out for start-up: the tree first, the frame's data after everything else.
+    const QByteArray payload = box.read(QStringLiteral("Resource.rcc"));
+    ResourceMap map;
+    QVERIFY(mapResourceBundle(payload.constData(), payload.size(), [](qint64) { return true; }, &map));
+    QCOMPARE(map.treeOffset, map.headerSize);
+    QVERIFY(map.earlyEnd() < payload.size());
     QVERIFY(QResource::registerResource(rcc));
     QByteArray nestedBack;
     QByteArray topBack;
+    QByteArray frameBack;
     {
         QFile nestedFile(QStringLiteral(":/nested/file.txt"));
         QFile topFile(QStringLiteral(":/top.txt"));
-        if (nestedFile.open(QIODevice::ReadOnly) && topFile.open(QIODevice::ReadOnly)) {
+        QFile frameFile(QStringLiteral(":/Assets/Image/background/frame_001.jpg"));
+        if (nestedFile.open(QIODevice::ReadOnly) && topFile.open(QIODevice::ReadOnly)
+            && frameFile.open(QIODevice::ReadOnly)) {
             nestedBack = nestedFile.readAll();
             topBack = topFile.readAll();
+            frameBack = frameFile.readAll();
         }
     }
     QVERIFY(QResource::unregisterResource(rcc));
     QCOMPARE(nestedBack, nested);
     QCOMPARE(topBack, top);
+    QCOMPARE(frameBack, frame);
 }
 
 QTEST_GUILESS_MAIN(TestNyxpack)

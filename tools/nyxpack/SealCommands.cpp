@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include "config/ResourceLayout.h"
 #include "config/SealedFile.h"
 
 #include <QDir>
@@ -169,6 +170,11 @@ int assetsCommand(const QStringList &args)
     QByteArray bundle;
     if (!readWholeFile(rccOut, bundle))
         return cli::fail(QStringLiteral("nyxpack: rcc wrote no bundle"));
+    // The background frames last, so the window can start before they are unsealed.
+    const QByteArray arranged = arrangeResourceBundle(bundle);
+    if (arranged.isEmpty())
+        return cli::fail(QStringLiteral("nyxpack: %1 wrote a bundle this program cannot read").arg(rcc));
+    bundle = arranged;
     const int rc = sealTo(bundle, SealedMagic::Assets, command.positional().at(1));
     if (rc == cli::Ok)
         cli::out(QStringLiteral("%1 files sealed into %2")
