@@ -1,8 +1,8 @@
 // paint_skin: paints the demo window's skin and synthesises its sounds.
 //
-//   paint_skin --fonts DIR --bundle DIR --sfx DIR [--config FILE]
+//   paint_skin --fonts DIR --bundle DIR --sfx DIR [--config FILE] [--exe-icon FILE]
 //       Writes the asset folder that nyxpack bundles (Assets/Image/..., Assets/Icon/Logo.ico)
-//       and the sound files that lie next to the executable. The number of background frames
+//       and the sound files that lie next to the executable, and the executable's own icon. The number of background frames
 //       is the configuration's "bgVideoTotalFrames" (105 without one).
 //   paint_skin --mock OUT.png --bundle DIR --config FILE
 //       Composes a rough picture of the whole window from a painted bundle folder.
@@ -96,7 +96,8 @@ bool writeBackground(const QString &imageDir, int count)
            writeImage(imageDir + QStringLiteral("background.jpg"), first, 85);
 }
 
-int paintAll(const QString &fontDir, const QString &bundle, const QString &sfx, int frames)
+int paintAll(const QString &fontDir, const QString &bundle, const QString &sfx, int frames,
+             const QString &exeIcon)
 {
     Fonts fonts;
     QString error;
@@ -147,12 +148,20 @@ int paintAll(const QString &fontDir, const QString &bundle, const QString &sfx, 
             return fail(
                 QStringLiteral("cannot write %1").arg(image + QString::fromLatin1(piece.name)));
 
+    // The window's icon goes up to the sizes title bars and task bars use: the window sends
+    // every size to the display server as it is created (a 256 one is a quarter of a megabyte,
+    // 3 ms on the way to the first frame). Explorer's large views take the executable's icon.
     std::vector<QImage> icons;
-    for (const int size : {16, 24, 32, 48, 64, 256})
+    for (const int size : {16, 24, 32, 48, 64})
         icons.push_back(paintAppIcon(size));
     const QString ico = bundle + QStringLiteral("/Assets/Icon/Logo.ico");
     if (!writeFile(ico, icoFile(icons)))
         return fail(QStringLiteral("cannot write %1").arg(ico));
+    if (!exeIcon.isEmpty()) {
+        icons.push_back(paintAppIcon(256));
+        if (!writeFile(exeIcon, icoFile(icons)))
+            return fail(QStringLiteral("cannot write %1").arg(exeIcon));
+    }
     const qint64 pieceMs = clock.restart();
 
     if (!writeBackground(image, frames))
@@ -200,7 +209,10 @@ int main(int argc, char **argv)
     const QCommandLineOption mock(QStringLiteral("mock"),
                                   QStringLiteral("Write a picture of the whole window instead."),
                                   QStringLiteral("FILE"));
-    parser.addOptions({fonts, bundle, sfx, config, mock});
+    const QCommandLineOption exeIcon(QStringLiteral("exe-icon"),
+                                     QStringLiteral("Also write the executable's icon."),
+                                     QStringLiteral("FILE"));
+    parser.addOptions({fonts, bundle, sfx, config, mock, exeIcon});
     parser.process(app);
 
     if (!parser.isSet(bundle))
@@ -214,5 +226,5 @@ int main(int argc, char **argv)
     if (!parser.isSet(fonts) || !parser.isSet(sfx))
         return fail(QStringLiteral("--fonts and --sfx are required"));
     return paintAll(parser.value(fonts), parser.value(bundle), parser.value(sfx),
-                    frameCount(parser.value(config)));
+                    frameCount(parser.value(config)), parser.value(exeIcon));
 }
