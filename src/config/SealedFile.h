@@ -45,7 +45,6 @@ public:
     qint64 payloadSize() const { return m_size; }
     // Where the payload goes: payloadSize() bytes that stay valid while this reader reads.
     void setDestination(char *destination) { m_out = destination; }
-    char *destination() const { return m_out; }
     // Reads and decrypts the payload up to end (at most its size). False on a read error; a
     // file that became shorter meanwhile stops the reading early, see bytesRead().
     bool readUpTo(qint64 end);

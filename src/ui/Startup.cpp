@@ -110,11 +110,21 @@ bool loadAssetBundle(const QString &dir)
     // The registered tree points into the block until the process ends, so it is never freed;
     // each bundle registered later gets a block of its own.
     memory.keepForever();
-    QList<qint64> lateFiles;
+    LateAssetsJob late;
+    late.data = data;
     for (const ResourceMap::File &file : std::as_const(map.files))
         if (file.late)
-            lateFiles.append(file.begin);
-    deferLateAssets(std::move(reader), lateFiles);
+            late.lateFiles.append(file.begin);
+    const bool allRead = reader->atEnd();
+    std::shared_ptr<SealedFileReader> rest(std::move(reader));
+    late.readRest = [rest] {
+        rest->readUpTo(rest->payloadSize());
+        return rest->bytesRead();
+    };
+    deferLateAssets(std::move(late));
+    // Laid out otherwise, the bundle is all read already: only the frames' lengths are checked.
+    if (allRead)
+        finishLateAssets();
     return true;
 }
 
