@@ -29,10 +29,15 @@ const char *const markNames[MarkCount] = {"loaded", "app",    "palette", "font",
 struct ProbeState
 {
     bool on = false;
+    bool threads = false; // NYXOR_FIRST_PAINT_THREADS=1
     bool done = false;
     bool frameScheduled = false;
     std::int64_t startNs = Unknown;
     std::int64_t marks[MarkCount];
+    // This thread's scheduler statistics at each mark (with threads only): ms on a processor,
+    // ms ready to run but waiting for one.
+    double onCpuMs[MarkCount] = {};
+    double waitingMs[MarkCount] = {};
 };
 
 ProbeState &state()
@@ -41,11 +46,31 @@ ProbeState &state()
     return s;
 }
 
+// "<ns on the processor> <ns waiting to run> <time slices>" of the calling thread (Linux).
+bool readSchedStat(const char *path, double *onCpuMs, double *waitingMs)
+{
+    FILE *file = std::fopen(path, "r");
+    if (!file)
+        return false;
+    double onCpu = 0;
+    double waiting = 0;
+    const bool ok = std::fscanf(file, "%lf %lf", &onCpu, &waiting) == 2;
+    std::fclose(file);
+    if (ok) {
+        *onCpuMs = onCpu / 1e6;
+        *waitingMs = waiting / 1e6;
+    }
+    return ok;
+}
+
 void mark(Mark which)
 {
     ProbeState &s = state();
-    if (s.marks[which] == Unknown)
-        s.marks[which] = processClockNowNs();
+    if (s.marks[which] != Unknown)
+        return;
+    s.marks[which] = processClockNowNs();
+    if (s.threads)
+        readSchedStat("/proc/thread-self/schedstat", &s.onCpuMs[which], &s.waitingMs[which]);
 }
 
 double msOf(std::int64_t ns)
@@ -81,6 +106,13 @@ void reportThreads()
                      comm.readAll().trimmed().constData(), fields.at(0).toDouble() / 1e6,
                      fields.at(1).toDouble() / 1e6);
     }
+    // The GUI thread at each mark: where it worked, where it waited for a processor.
+    const ProbeState &s = state();
+    std::fprintf(stderr, "first-paint-gui-thread");
+    for (int i = 0; i < MarkCount; ++i)
+        if (s.marks[i] != Unknown)
+            std::fprintf(stderr, " %s=%.3f/%.3f", markNames[i], s.onCpuMs[i], s.waitingMs[i]);
+    std::fprintf(stderr, "\n");
 }
 
 void report()
@@ -190,6 +222,7 @@ struct ProbeSwitch
         const char *wanted = std::getenv("NYXOR_FIRST_PAINT_PROBE");
         if (!wanted || std::strcmp(wanted, "1") != 0)
             return;
+        s.threads = wantedByEnv("NYXOR_FIRST_PAINT_THREADS");
         mark(Loaded);
         s.startNs = processStartNs();
         s.on = true;

@@ -27,7 +27,10 @@ class QWidget;
 //     frame    the loop came round after that paint: the number on the first line
 // With NYXOR_FIRST_PAINT_THREADS=1, one line per thread still running
 //     first-paint-thread <id> <name> cpu-ms=<ms on a processor> wait-ms=<ms ready to run>
-// from the kernel's scheduler statistics (Linux only): who else worked while the frame was made.
+// from the kernel's scheduler statistics (Linux only): who else worked while the frame was made;
+// and one line with the GUI thread's two figures at each mark
+//     first-paint-gui-thread loaded=<cpu>/<wait> app=<cpu>/<wait> ...
+// (a stage's wall time less both differences is the time the thread slept).
 //
 // The process start comes from the OS (Linux: /proc/self/stat starttime, whole clock ticks;
 // Windows: GetProcessTimes); elsewhere the times are -1.
