@@ -55,11 +55,13 @@ int nyxpack(const QStringList &args)
     return QProcess::execute(QString::fromLocal8Bit(qgetenv("NYXPACK")), args);
 }
 
-bool packSkin(const TestDir &dir)
+// Packs the skin folder with nyxpack and loads it: its frames are then still sealed.
+bool packAndLoad(const TestDir &dir)
 {
     return nyxpack({QStringLiteral("assets"), dir.filePath(QStringLiteral("skin")),
                     dir.filePath(QStringLiteral("Resource.nyx"))})
-           == 0;
+               == 0
+           && loadAssetBundle(dir.path()) && lateAssetsPending();
 }
 
 QByteArray readResource(const QString &path)
@@ -92,9 +94,7 @@ void TestLateAssets::framesWaitForTheirReader()
 {
     TestDir dir;
     const Skin skin = writeSkin(dir, QStringLiteral("wait"), {Qt::red, Qt::blue});
-    QVERIFY(packSkin(dir));
-    QVERIFY(loadAssetBundle(dir.path()));
-    QVERIFY(lateAssetsPending());
+    QVERIFY(packAndLoad(dir));
     QCOMPARE(readResource(QStringLiteral(":/Assets/wait.txt")), skin.early);
     // Not unsealed yet: empty, not ciphertext.
     for (const QString &name : skin.frames.keys())
@@ -109,9 +109,7 @@ void TestLateAssets::decoderUnsealsTheFramesFirst()
 {
     TestDir dir;
     const Skin skin = writeSkin(dir, QStringLiteral("decoder"), {Qt::green});
-    QVERIFY(packSkin(dir));
-    QVERIFY(loadAssetBundle(dir.path()));
-    QVERIFY(lateAssetsPending());
+    QVERIFY(packAndLoad(dir));
     BgFrameDecoder decoder;
     QSignalSpy decoded(&decoder, &BgFrameDecoder::decoded);
     decoder.decode(framePath(QStringLiteral("decoder_1.jpg")), 1, QSize());
@@ -147,10 +145,8 @@ void TestLateAssets::configurationShowingAFrameUnsealsAtOnce()
     QFETCH(bool, pendingAfter);
     TestDir dir;
     writeSkin(dir, QStringLiteral("config"), {Qt::yellow});
-    QVERIFY(packSkin(dir));
     dir.createFile(QStringLiteral("config.nyx"), sealBytes(json, SealedMagic::Config));
-    QVERIFY(loadAssetBundle(dir.path()));
-    QVERIFY(lateAssetsPending());
+    QVERIFY(packAndLoad(dir));
     QVERIFY(loadConfiguration(dir.path()));
     ConfigStore::instance().clear();
     QCOMPARE(lateAssetsPending(), pendingAfter);
@@ -185,13 +181,10 @@ void TestLateAssets::nextBundleFinishesTheLastOne()
 {
     TestDir first;
     const Skin skin = writeSkin(first, QStringLiteral("first"), {Qt::magenta});
-    QVERIFY(packSkin(first));
-    QVERIFY(loadAssetBundle(first.path()));
-    QVERIFY(lateAssetsPending());
+    QVERIFY(packAndLoad(first));
     TestDir second;
     writeSkin(second, QStringLiteral("second"), {Qt::gray});
-    QVERIFY(packSkin(second));
-    QVERIFY(loadAssetBundle(second.path()));
+    QVERIFY(packAndLoad(second));
     QCOMPARE(readResource(framePath(QStringLiteral("first_1.jpg"))), skin.frames.first());
     QVERIFY(lateAssetsPending()); // the second bundle's own frames
     finishLateAssets();
@@ -203,9 +196,7 @@ void TestLateAssets::cutShortFramesReadEmpty()
 {
     TestDir dir;
     const Skin skin = writeSkin(dir, QStringLiteral("cut"), {Qt::red, Qt::green, Qt::blue});
-    QVERIFY(packSkin(dir));
-    QVERIFY(loadAssetBundle(dir.path()));
-    QVERIFY(lateAssetsPending());
+    QVERIFY(packAndLoad(dir));
     // Less than any frame: only the frame stored last loses bytes.
     qint64 smallest = std::numeric_limits<qint64>::max();
     for (const QByteArray &frame : skin.frames)
