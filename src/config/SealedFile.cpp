@@ -88,23 +88,6 @@ bool SealedFileReader::readUpTo(qint64 end)
     return true;
 }
 
-qsizetype readSealedFile(const QString &path, const char *magic,
-                         const std::function<char *(qsizetype)> &allocate, const QByteArray &key)
-{
-    SealedFileReader reader;
-    if (!reader.open(path, magic, key))
-        return -1;
-    if (reader.payloadSize() == 0)
-        return 0;
-    char *out = allocate(qsizetype(reader.payloadSize()));
-    if (!out)
-        return -1;
-    reader.setDestination(out);
-    if (!reader.readUpTo(reader.payloadSize()))
-        return -1;
-    return qsizetype(reader.bytesRead());
-}
-
 QByteArray sealBytes(const QByteArray &payload, const char *magic, const QByteArray &key)
 {
     return QByteArray(magic) + rc4Copy(payload, key);

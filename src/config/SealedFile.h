@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QString>
 
-#include <functional>
-
 // Sealed files: a 4-byte ASCII magic followed by the payload, RC4-encrypted with the
 // sealed-file key. No length, no checksum: a wrong key shows up as garbage to the consumer.
 
@@ -25,16 +23,10 @@ const QByteArray &sealedKey();
 bool readWholeFile(const QString &path, QByteArray &out);
 // Checks the magic (byte-exact), drops it and decrypts the rest in place.
 bool unsealInPlace(QByteArray &bytes, const char *magic, const QByteArray &key = sealedKey());
-// Reads the sealed file at path and decrypts its payload piece by piece as it arrives, into the
-// memory allocate(n) returns for the payload's n bytes (n > 0; allocate is not called for an
-// empty payload). For large files that are read once: the data is touched once while it is
-// still in the cache. Returns the payload size, or -1 when the file cannot be opened or read,
-// is shorter than the magic, does not start with it, or allocate returned null.
-qsizetype readSealedFile(const QString &path, const char *magic,
-                         const std::function<char *(qsizetype)> &allocate,
-                         const QByteArray &key = sealedKey());
-// Reads a sealed file's payload into memory the caller owns, decrypting it as it arrives, as
-// far as asked for: the rest can be read later, from any one thread at a time.
+
+// Reads a sealed file's payload into memory the caller owns, decrypting it a piece at a time
+// as it arrives (touched once, while the read has left it in the cache), as far as asked for:
+// the rest can be read later, from any one thread at a time.
 class SealedFileReader
 {
 public:
@@ -49,7 +41,7 @@ public:
     // file that became shorter meanwhile stops the reading early, see bytesRead().
     bool readUpTo(qint64 end);
     qint64 bytesRead() const { return m_got; }
-    // Everything asked for is read: the file is closed.
+    // The whole payload is read (or all the shortened file held): the file is closed.
     bool atEnd() const { return m_got >= m_size || m_shortened; }
 
 private:

@@ -22,10 +22,11 @@ private slots:
     void sealedBodyIsRc4OfThePayload();
     void readWholeFileReadsEveryByte();
     void readWholeFileFailsOnAMissingFile();
-    void readSealedFileDecryptsAcrossPieces_data();
-    void readSealedFileDecryptsAcrossPieces();
-    void readSealedFileRefuses_data();
-    void readSealedFileRefuses();
+    void readerDecryptsAcrossPieces_data();
+    void readerDecryptsAcrossPieces();
+    void readerStopsAtAShortenedFile();
+    void readerRefuses_data();
+    void readerRefuses();
 };
 
 namespace {
@@ -151,23 +152,28 @@ void TestSealedFile::readWholeFileFailsOnAMissingFile()
     QVERIFY(!readWholeFile(dir.filePath(QStringLiteral("config.nyx")), out));
 }
 
-// The payload is read and decrypted a piece at a time; the keystream must run on across the
-// pieces and the last, shorter piece, whatever the size.
-void TestSealedFile::readSealedFileDecryptsAcrossPieces_data()
+// The payload is read and decrypted a piece at a time, as far as asked; the keystream must run
+// on across the pieces, the last shorter one and the stops in between, whatever the size.
+void TestSealedFile::readerDecryptsAcrossPieces_data()
 {
     QTest::addColumn<int>("size");
+    QTest::addColumn<QList<qint64>>("stops"); // readUpTo calls before the one to the end
 
     const int mib = 1024 * 1024;
-    QTest::newRow("one byte") << 1;
-    QTest::newRow("one byte under a piece") << mib - 1;
-    QTest::newRow("one piece") << mib;
-    QTest::newRow("one byte over a piece") << mib + 1;
-    QTest::newRow("three and a half pieces") << 3 * mib + mib / 2;
+    QTest::newRow("one byte") << 1 << QList<qint64>{};
+    QTest::newRow("one byte under a piece") << mib - 1 << QList<qint64>{};
+    QTest::newRow("one piece") << mib << QList<qint64>{};
+    QTest::newRow("one byte over a piece") << mib + 1 << QList<qint64>{};
+    QTest::newRow("three and a half pieces") << 3 * mib + mib / 2 << QList<qint64>{};
+    QTest::newRow("stops inside and at piece ends")
+        << 3 * mib + mib / 2 << QList<qint64>{7, 7, mib, mib + 3, 2 * mib + 5};
+    QTest::newRow("a stop past the end") << 5000 << QList<qint64>{100, 9000};
 }
 
-void TestSealedFile::readSealedFileDecryptsAcrossPieces()
+void TestSealedFile::readerDecryptsAcrossPieces()
 {
     QFETCH(int, size);
+    QFETCH(QList<qint64>, stops);
 
     QByteArray payload(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
@@ -177,52 +183,72 @@ void TestSealedFile::readSealedFileDecryptsAcrossPieces()
     const QString path = dir.filePath(QStringLiteral("Resource.nyx"));
     writeFile(path, sealBytes(payload, SealedMagic::Assets));
 
-    QByteArray out;
-    int allocations = 0;
-    const qsizetype got = readSealedFile(path, SealedMagic::Assets, [&](qsizetype n) {
-        ++allocations;
-        out = QByteArray(n, 'x');
-        return out.data();
-    });
-    QCOMPARE(got, qsizetype(size));
-    QCOMPARE(allocations, 1);
+    SealedFileReader reader;
+    QVERIFY(reader.open(path, SealedMagic::Assets));
+    QCOMPARE(reader.payloadSize(), qint64(size));
+    QByteArray out(size, 'x');
+    reader.setDestination(out.data());
+    for (const qint64 stop : std::as_const(stops)) {
+        QVERIFY(reader.readUpTo(stop));
+        const qint64 got = qMin<qint64>(stop, size);
+        QCOMPARE(reader.bytesRead(), got);
+        QVERIFY(out.left(got) == payload.left(got));
+        QVERIFY(out.mid(got) == QByteArray(size - got, 'x')); // nothing past the stop
+    }
+    QVERIFY(reader.readUpTo(size));
+    QCOMPARE(reader.bytesRead(), qint64(size));
+    QVERIFY(reader.atEnd());
     QVERIFY(out == payload);
 }
 
-void TestSealedFile::readSealedFileRefuses_data()
+// A file that lost its end after it was opened: what it still holds is the payload.
+void TestSealedFile::readerStopsAtAShortenedFile()
 {
-    QTest::addColumn<QByteArray>("contents"); // empty: no file at all
-    QTest::addColumn<bool>("allocatorFails");
-    QTest::addColumn<qsizetype>("expected");
-
-    QTest::newRow("missing file") << QByteArray() << false << qsizetype(-1);
-    QTest::newRow("shorter than the magic") << QByteArray("NYX") << false << qsizetype(-1);
-    QTest::newRow("config magic") << QByteArray("NYX2abc") << false << qsizetype(-1);
-    QTest::newRow("lower-case magic") << QByteArray("nyx1abc") << false << qsizetype(-1);
-    QTest::newRow("no memory") << QByteArray("NYX1abc") << true << qsizetype(-1);
-    QTest::newRow("magic alone: empty payload, nothing allocated")
-        << QByteArray("NYX1") << true << qsizetype(0);
+    const QByteArray payload(10000, 'p');
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Resource.nyx"));
+    writeFile(path, sealBytes(payload, SealedMagic::Assets));
+    SealedFileReader reader;
+    QVERIFY(reader.open(path, SealedMagic::Assets));
+    QByteArray out(payload.size(), 'x');
+    reader.setDestination(out.data());
+    QVERIFY(reader.readUpTo(1000));
+    QVERIFY(QFile::resize(path, 4 + 6000));
+    QVERIFY(reader.readUpTo(payload.size()));
+    QCOMPARE(reader.bytesRead(), qint64(6000));
+    QVERIFY(reader.atEnd());
+    QVERIFY(out.left(6000) == payload.left(6000));
 }
 
-void TestSealedFile::readSealedFileRefuses()
+void TestSealedFile::readerRefuses_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // empty: no file at all
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("missing file") << QByteArray() << false;
+    QTest::newRow("shorter than the magic") << QByteArray("NYX") << false;
+    QTest::newRow("config magic") << QByteArray("NYX2abc") << false;
+    QTest::newRow("lower-case magic") << QByteArray("nyx1abc") << false;
+    QTest::newRow("magic alone: an empty payload") << QByteArray("NYX1") << true;
+}
+
+void TestSealedFile::readerRefuses()
 {
     QFETCH(QByteArray, contents);
-    QFETCH(bool, allocatorFails);
-    QFETCH(qsizetype, expected);
+    QFETCH(bool, opens);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("Resource.nyx"));
     if (!contents.isEmpty())
         writeFile(path, contents);
-    QByteArray out;
-    const qsizetype got = readSealedFile(path, SealedMagic::Assets, [&](qsizetype n) -> char * {
-        if (allocatorFails)
-            return nullptr;
-        out.resize(n);
-        return out.data();
-    });
-    QCOMPARE(got, expected);
+    SealedFileReader reader;
+    QCOMPARE(reader.open(path, SealedMagic::Assets), opens);
+    if (opens) {
+        QCOMPARE(reader.payloadSize(), qint64(0));
+        QVERIFY(reader.atEnd());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSealedFile)
