@@ -40,6 +40,7 @@ MainWindow::MainWindow(QWidget *parent)
     shortcutWanted = config.generalBool(QStringLiteral("shortCut"), false);
 
     ui->setupUi(this);
+    applyBuiltInStyleSheets();
 
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);

@@ -68,6 +68,7 @@ private:
     friend class MainWindowTest;
 
     // Skin application.
+    void applyBuiltInStyleSheets();
     void runSkinPass();
     void applyWidgetSkin(QWidget *widget);
     void applyProgressSkins();

@@ -40,6 +40,13 @@ SkinTexts textsOf(const WidgetSkin &skin, bool fileSelectMode)
     return t;
 }
 
+// A record that is not hidden replaces its widget's style sheet (cleared first, see
+// applyWidgetSkin); a hidden one leaves the widget's built-in sheet as it is.
+bool recordReplacesStyleSheet(const WidgetSkin *skin)
+{
+    return skin && !skin->isHidden;
+}
+
 // Every widget of the list is unpolished and polished again by its style, parents before their
 // children. One that Qt has not polished yet is polished the way showing it would, which also
 // polishes its children and marks them all as done, so showing the window does not polish the
@@ -64,6 +71,23 @@ void repolishAll(const QList<QWidget *> &widgets)
 }
 
 } // namespace
+
+// The form holds each widget's built-in style sheet in a property rather than setting it: the
+// skin pass clears the sheet of every widget a record replaces, and setting one costs the
+// style-sheet engine a pass over the widget and its children (with the demo skin a sixth of
+// the constructor, for sheets that were then cleared). What is set is the same: a widget keeps
+// its built-in sheet unless a record replaces it.
+void MainWindow::applyBuiltInStyleSheets()
+{
+    const ConfigStore &config = ConfigStore::instance();
+    QList<QWidget *> widgets = findChildren<QWidget *>();
+    widgets.prepend(this);
+    for (QWidget *widget : std::as_const(widgets)) {
+        const QVariant sheet = widget->property(builtInStyleSheetProperty);
+        if (sheet.isValid() && !recordReplacesStyleSheet(config.widgetSkin(widget->objectName())))
+            widget->setStyleSheet(sheet.toString());
+    }
+}
 
 void MainWindow::runSkinPass()
 {
@@ -92,7 +116,7 @@ void MainWindow::applyWidgetSkin(QWidget *widget)
     const WidgetSkin *skin = ConfigStore::instance().widgetSkin(name);
     if (!skin)
         return;
-    if (skin->isHidden) {
+    if (!recordReplacesStyleSheet(skin)) { // hidden: the form's sheet stays
         widget->hide();
         return;
     }

@@ -7,6 +7,9 @@ class QPushButton;
 
 // Style-sheet helpers shared by the skin pass, the image buttons and the install command.
 
+// The property of a form widget that holds its built-in style sheet (see
+// MainWindow::applyBuiltInStyleSheets).
+inline constexpr char builtInStyleSheetProperty[] = "builtInStyleSheet";
 // The style sheet the whole window carries: the global font rule, filled by the skin pass.
 extern QString windowStyleSheet;
 // Object name of the label a cross-fade lays over a button.
