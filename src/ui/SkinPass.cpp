@@ -100,13 +100,16 @@ void MainWindow::runSkinPass()
             windowStyleSheet +=
                 QStringLiteral("\nQToolTip, QMessageBox, QDialog { font-family: '%1'; }").arg(family);
     }
+    // Set before the records, while the widgets they restyle carry no sheet of their own: set
+    // after them, it made the style-sheet engine polish every widget once more (a tenth of the
+    // constructor). The sheets every widget ends with are the same either way.
+    setStyleSheet(windowStyleSheet);
     const QList<QWidget *> widgets = findChildren<QWidget *>();
     for (QWidget *widget : widgets)
         applyWidgetSkin(widget);
     // The images start-up decodes while the form and its records are built; from here on every
     // widget is polished again, so none keeps a stand-in.
     finishWindowImageWarmup();
-    setStyleSheet(windowStyleSheet);
     repolishAll(widgets);
 }
 
