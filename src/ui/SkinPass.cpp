@@ -123,7 +123,10 @@ void MainWindow::applyWidgetSkin(QWidget *widget)
         widget->hide();
         return;
     }
-    widget->setStyleSheet(QString());
+    // Clearing a sheet that is already empty changes nothing, but the engine would still restyle
+    // the widget and its children for it.
+    if (!widget->styleSheet().isEmpty())
+        widget->setStyleSheet(QString());
     const SkinTexts t = textsOf(*skin, fileSelectMode);
     if (skin->hasGeometry)
         widget->setGeometry(skin->geometry);
