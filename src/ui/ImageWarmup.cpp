@@ -61,10 +61,9 @@ QImage decodeForScreen(const QString &path)
     return image;
 }
 
-// Shared: the image workers may wait for it too.
-std::shared_future<QList<QByteArray>> &formatScan()
+std::future<QList<QByteArray>> &formatScan()
 {
-    static std::shared_future<QList<QByteArray>> scan;
+    static std::future<QList<QByteArray>> scan;
     return scan;
 }
 
@@ -82,10 +81,9 @@ QString pixmapCacheKey(const QString &path)
 
 void startImageFormatScan()
 {
-    std::shared_future<QList<QByteArray>> &scan = formatScan();
+    std::future<QList<QByteArray>> &scan = formatScan();
     if (!scan.valid())
-        scan = std::async(std::launch::async, [] { return QImageReader::supportedImageFormats(); })
-                   .share();
+        scan = std::async(std::launch::async, [] { return QImageReader::supportedImageFormats(); });
 }
 
 ImageWarmup::~ImageWarmup()
@@ -118,17 +116,9 @@ void ImageWarmup::start(const QStringList &paths)
     }
     // A thread per image cost more to start than the small ones take to decode; a few threads
     // take the next file in turn, the largest first.
-    const int processors = QThread::idealThreadCount();
-    const int workers = qMin(int(m_jobs.size()), qBound(1, processors - 1, 4));
-    // With fewer than four processors the workers start once the format listing is done:
-    // beside it and the GUI thread, which reads the font database meanwhile, they only took
-    // that thread's processor (on two, the first frame comes 2 % sooner this way).
-    const std::shared_future<QList<QByteArray>> scan =
-        processors < 4 ? formatScan() : std::shared_future<QList<QByteArray>>();
+    const int workers = qMin(int(m_jobs.size()), qBound(1, QThread::idealThreadCount() - 1, 4));
     for (int i = 0; i < workers; ++i) {
-        m_workers.push_back(std::async(std::launch::async, [this, scan] {
-            if (scan.valid())
-                scan.wait();
+        m_workers.push_back(std::async(std::launch::async, [this] {
             for (std::size_t n = m_next++; n < m_jobs.size(); n = m_next++)
                 m_jobs[n].image = decodeForScreen(m_jobs[n].path);
         }));
@@ -142,11 +132,9 @@ void ImageWarmup::finish()
     for (const Job &job : m_jobs)
         bytes += job.image.sizeInBytes();
     // Done by now, as every decode waited for it; nothing is left running behind the window.
-    std::shared_future<QList<QByteArray>> &scan = formatScan();
-    if (scan.valid()) {
-        scan.wait();
-        scan = {};
-    }
+    std::future<QList<QByteArray>> &scan = formatScan();
+    if (scan.valid())
+        scan.get();
     // Room for all of them on top of what the cache holds anyway.
     const int neededKb = int(bytes / 1024) + QPixmapCache::cacheLimit();
     if (QPixmapCache::cacheLimit() < neededKb)
