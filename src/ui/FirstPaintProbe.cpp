@@ -46,7 +46,7 @@ ProbeState &state()
     return s;
 }
 
-// "<ns on the processor> <ns waiting to run> <time slices>" of the calling thread (Linux).
+// A thread's "<ns on the processor> <ns waiting to run> <time slices>" (Linux), in ms.
 bool readSchedStat(const char *path, double *onCpuMs, double *waitingMs)
 {
     FILE *file = std::fopen(path, "r");
@@ -94,17 +94,16 @@ void reportThreads()
     const QDir tasks(QStringLiteral("/proc/self/task"));
     const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &id : ids) {
-        QFile schedstat(tasks.filePath(id + QStringLiteral("/schedstat")));
         QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-        if (!schedstat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
-            continue;
-        // "<ns on the processor> <ns waiting to run> <time slices>"
-        const QList<QByteArray> fields = schedstat.readAll().split(' ');
-        if (fields.size() < 2)
+        double onCpuMs = 0;
+        double waitingMs = 0;
+        if (!comm.open(QIODevice::ReadOnly)
+            || !readSchedStat(QFile::encodeName(tasks.filePath(id + QStringLiteral("/schedstat")))
+                                  .constData(),
+                              &onCpuMs, &waitingMs))
             continue;
         std::fprintf(stderr, "first-paint-thread %s %s cpu-ms=%.3f wait-ms=%.3f\n", qPrintable(id),
-                     comm.readAll().trimmed().constData(), fields.at(0).toDouble() / 1e6,
-                     fields.at(1).toDouble() / 1e6);
+                     comm.readAll().trimmed().constData(), onCpuMs, waitingMs);
     }
     // The GUI thread at each mark: where it worked, where it waited for a processor.
     const ProbeState &s = state();
