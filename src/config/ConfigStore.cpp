@@ -1,7 +1,6 @@
 #include "ConfigStore.h"
 
 #include <QJsonDocument>
-#include <QJsonParseError>
 
 #include <cmath>
 #include <limits>
@@ -14,9 +13,13 @@ ConfigStore &ConfigStore::instance()
 
 bool ConfigStore::load(const QByteArray &json)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    // A syntax error gives a null document, which is no object.
+    return load(QJsonDocument::fromJson(json));
+}
+
+bool ConfigStore::load(const QJsonDocument &doc)
+{
+    if (!doc.isObject())
         return false;
     const QJsonObject top = doc.object();
     constants = top.value(QLatin1String("constants")).toObject();

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -20,6 +21,8 @@ public:
     // False for a JSON syntax error or a top level that is not an object; the store is then
     // left as it was.
     bool load(const QByteArray &json);
+    // The same for a document already parsed: false unless it is an object.
+    bool load(const QJsonDocument &doc);
 
     bool generalBool(const QString &key, bool defaultValue) const;
     double generalNumber(const QString &key, double defaultValue) const;

@@ -79,11 +79,6 @@ bool jsonMentions(const QJsonValue &value, QLatin1String text)
     return false;
 }
 
-bool jsonMentions(const QByteArray &json, QLatin1String text)
-{
-    return jsonMentions(QJsonDocument::fromJson(json).object(), text);
-}
-
 } // namespace
 
 bool loadAssetBundle(const QString &dir)
@@ -135,11 +130,12 @@ bool loadConfiguration(const QString &dir)
         return false;
     if (!unsealInPlace(bytes, SealedMagic::Config))
         return false;
-    if (!ConfigStore::instance().load(bytes))
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    if (!ConfigStore::instance().load(doc))
         return false;
     // A skin may show a frame file itself (an image, a style sheet): then the frames cannot
     // wait for the background animation.
-    if (lateAssetsPending() && jsonMentions(bytes, QLatin1String(lateAssetsFolder)))
+    if (lateAssetsPending() && jsonMentions(doc.object(), QLatin1String(lateAssetsFolder)))
         finishLateAssets();
     return true;
 }
