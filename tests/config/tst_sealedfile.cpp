@@ -36,6 +36,14 @@ void writeFile(const QString &path, const QByteArray &contents)
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(contents), contents.size());
 }
+
+// payload sealed as an asset bundle, as Resource.nyx in dir; returns its path.
+QString writeSealedBundle(const QTemporaryDir &dir, const QByteArray &payload)
+{
+    const QString path = dir.filePath(QStringLiteral("Resource.nyx"));
+    writeFile(path, sealBytes(payload, SealedMagic::Assets));
+    return path;
+}
 } // namespace
 
 void TestSealedFile::keyComesFromTheBuildSettings()
@@ -180,8 +188,7 @@ void TestSealedFile::readerDecryptsAcrossPieces()
         payload[i] = char((i * 131 + i / 977) & 0xff);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("Resource.nyx"));
-    writeFile(path, sealBytes(payload, SealedMagic::Assets));
+    const QString path = writeSealedBundle(dir, payload);
 
     SealedFileReader reader;
     QVERIFY(reader.open(path, SealedMagic::Assets));
@@ -207,8 +214,7 @@ void TestSealedFile::readerStopsAtAShortenedFile()
     const QByteArray payload(10000, 'p');
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("Resource.nyx"));
-    writeFile(path, sealBytes(payload, SealedMagic::Assets));
+    const QString path = writeSealedBundle(dir, payload);
     SealedFileReader reader;
     QVERIFY(reader.open(path, SealedMagic::Assets));
     QByteArray out(payload.size(), 'x');
