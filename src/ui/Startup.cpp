@@ -12,6 +12,7 @@
 #include "platform/MciCommand.h"
 #include "platform/PluginPreload.h"
 #include "platform/ResidentMemory.h"
+#include "platform/SessionBusWarmup.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 
 namespace {
 int failStartup(const QString &text)
@@ -212,6 +214,10 @@ void preloadAssetBundle(const QString &dir)
 
 int runNyxor(QApplication &app, const QString &dir)
 {
+    // Joined on every way out of here, before the application object goes.
+    std::optional<SessionBusWarmup> sessionBus;
+    if (accessibilityUsesSessionBus(QGuiApplication::platformName()))
+        sessionBus.emplace();
     // Meanwhile the worker may still be unsealing the bundle.
     startImageFormatScan();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
