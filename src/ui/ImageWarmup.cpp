@@ -102,6 +102,11 @@ void ImageWarmup::waitForWorkers()
 
 void ImageWarmup::start(const QStringList &paths)
 {
+    start(paths, qBound(1, QThread::idealThreadCount() - 1, 4));
+}
+
+void ImageWarmup::start(const QStringList &paths, int workers)
+{
     // One for every key; not a static, which would outlive the application object.
     QPixmap standIn(1, 1);
     standIn.fill(Qt::transparent);
@@ -116,17 +121,22 @@ void ImageWarmup::start(const QStringList &paths)
     }
     // A thread per image cost more to start than the small ones take to decode; a few threads
     // take the next file in turn, the largest first.
-    const int workers = qMin(int(m_jobs.size()), qBound(1, QThread::idealThreadCount() - 1, 4));
-    for (int i = 0; i < workers; ++i) {
-        m_workers.push_back(std::async(std::launch::async, [this] {
-            for (std::size_t n = m_next++; n < m_jobs.size(); n = m_next++)
-                m_jobs[n].image = decodeForScreen(m_jobs[n].path);
-        }));
-    }
+    workers = qMin(int(m_jobs.size()), workers);
+    for (int i = 0; i < workers; ++i)
+        m_workers.push_back(std::async(std::launch::async, [this] { decodeUntaken(); }));
+}
+
+void ImageWarmup::decodeUntaken()
+{
+    for (std::size_t n = m_next++; n < m_jobs.size(); n = m_next++)
+        m_jobs[n].image = decodeForScreen(m_jobs[n].path);
 }
 
 void ImageWarmup::finish()
 {
+    // On two processors the one worker was still at the third of two dozen files when the
+    // skin pass got here; waiting would leave a processor idle.
+    decodeUntaken();
     waitForWorkers();
     qint64 bytes = 0;
     for (const Job &job : m_jobs)

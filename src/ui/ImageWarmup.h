@@ -29,13 +29,17 @@ public:
     ~ImageWarmup();
 
     // Once per warm-up; GUI thread only, as is finish(). The largest files are decoded first, on
-    // a few worker threads.
+    // a few worker threads (one fewer than the processors, at most four), or on as many as given.
     void start(const QStringList &paths);
-    // Waits for the decodes and puts each image in place of its stand-in. An image that does
-    // not decode leaves no entry, so a later load fails as it would have.
+    void start(const QStringList &paths, int workers);
+    // Decodes on this thread what no worker has begun, rather than wait for it, then waits for
+    // the decodes and puts each image in place of its stand-in. An image that does not decode
+    // leaves no entry, so a later load fails as it would have.
     void finish();
 
 private:
+    // Takes the next file no thread has begun, the largest first, until none is left.
+    void decodeUntaken();
     void waitForWorkers();
 
     struct Job

@@ -18,6 +18,7 @@ class ImageWarmupTest : public QObject
 
 private slots:
     void initTestCase();
+    void warmedPixmapsAreTheOnesLoaded_data();
     void warmedPixmapsAreTheOnesLoaded();
     void standInsHoldTheirPlaceUntilFinished();
     void imageThatDoesNotDecodeLeavesNoEntry();
@@ -36,8 +37,18 @@ void ImageWarmupTest::initTestCase()
     QVERIFY(loadConfiguration(QStringLiteral(NYXOR_DEMO_BIN_DIR)));
 }
 
+void ImageWarmupTest::warmedPixmapsAreTheOnesLoaded_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::newRow("as many as the processors allow") << -1;
+    QTest::newRow("one, sharing with the caller") << 1;
+    // finish() decodes whatever no worker has begun.
+    QTest::newRow("none, all on the caller") << 0;
+}
+
 void ImageWarmupTest::warmedPixmapsAreTheOnesLoaded()
 {
+    QFETCH(int, workers);
     QPixmapCache::clear();
     const QStringList paths = startupImagePaths();
     // The form's frame, a record's hover image and a record's own image.
@@ -46,7 +57,10 @@ void ImageWarmupTest::warmedPixmapsAreTheOnesLoaded()
         QVERIFY2(paths.contains(QLatin1String(path)), path);
 
     ImageWarmup warmup;
-    warmup.start(paths);
+    if (workers < 0)
+        warmup.start(paths);
+    else
+        warmup.start(paths, workers);
     warmup.finish();
     for (const QString &path : paths) {
         QPixmap cached;
