@@ -1,6 +1,5 @@
 #include "PluginPreload.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QThread>
@@ -55,11 +54,11 @@ QStringList pluginsToPreload(const QString &qtPluginDir, const QString &executab
             addFile(qtPluginDir
                     + QStringLiteral("/platforminputcontexts/libcomposeplatforminputcontextplugin.so"));
     }
-    const QDir images(qtPluginDir + QStringLiteral("/imageformats"));
-    const QFileInfoList entries =
-        images.entryInfoList({QStringLiteral("*.so")}, QDir::Files, QDir::Name);
-    for (const QFileInfo &entry : entries)
-        files.append(entry.absoluteFilePath());
+    // The image plugins the window reads by name: the window icon's and JPEG's. The others are
+    // only asked when an image is read with format detection, which start-up lists on a worker
+    // once it knows the skin needs them.
+    addFile(qtPluginDir + QStringLiteral("/imageformats/libqico.so"));
+    addFile(qtPluginDir + QStringLiteral("/imageformats/libqjpeg.so"));
     return files;
 }
 

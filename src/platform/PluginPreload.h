@@ -4,8 +4,7 @@
 #include <QStringList>
 
 // Building the application object loads Qt's platform plugin and its input method plugin, and the
-// window's form then reads one of its images with format detection, which loads every image
-// format plugin Qt has (a dozen libraries with theirs: SVG, TIFF, WebP, ...) to ask each one.
+// window then reads its icon and its JPEG images through their image format plugins.
 // On Linux a worker started before the application object exists loads those plugin files with
 // the system's loader, beside the application object's own construction (which on a display
 // server mostly waits for the server); Qt's own loading of the same files then finds them
@@ -25,8 +24,8 @@ struct PluginEnvironment
 };
 
 // The plugin files to load early: the X11 platform plugin and its default input method when Qt
-// is going to use them, then every image format plugin. None when Qt could load plugins from
-// elsewhere than its own plugin folder (a plugin path in the environment, or a qt.conf next to the
+// is going to use them, then the icon's and JPEG's image format plugins. None when Qt could
+// load plugins from elsewhere than its own plugin folder (a plugin path in the environment, or a qt.conf next to the
 // executable, which only the application object reads), and none on a platform without a
 // display server ("offscreen", "minimal"): there the application object is built in a couple of
 // milliseconds, and loading beside it only holds up its own loading of the platform plugin.

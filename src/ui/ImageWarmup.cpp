@@ -1,5 +1,6 @@
 #include "ImageWarmup.h"
 
+#include "SkinRules.h"
 #include "config/ConfigStore.h"
 
 #include <QDateTime>
@@ -141,7 +142,7 @@ void ImageWarmup::finish()
     qint64 bytes = 0;
     for (const Job &job : m_jobs)
         bytes += job.image.sizeInBytes();
-    // Done by now, as every decode waited for it; nothing is left running behind the window.
+    // Nothing is left running behind the window.
     std::future<QList<QByteArray>> &scan = formatScan();
     if (scan.valid())
         scan.get();
@@ -222,4 +223,23 @@ QStringList startupImagePaths()
             add(urls.next().captured(1).trimmed());
     }
     return paths;
+}
+
+bool startupReadsImagesWithDetection()
+{
+    const ConfigStore &config = ConfigStore::instance();
+    // The form's one `image:` rule.
+    if (!recordReplacesStyleSheet(config.widgetSkin(QStringLiteral("Background"))))
+        return true;
+    const QString formIcon = QStringLiteral(":/Assets/Icon/Logo.ico");
+    if (config.constantString(QStringLiteral("Logo"), formIcon) != formIcon)
+        return true;
+    // "image" as a property of its own, not the end of "border-image" or "background-image".
+    static const QRegularExpression imageRule(QStringLiteral(R"((?<![-\w])image\s*:)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const QStringList names = config.widgetNames();
+    return std::any_of(names.begin(), names.end(), [&config](const QString &name) {
+        const WidgetSkin *skin = config.widgetSkin(name);
+        return skin && skin->stylesheet.contains(imageRule);
+    });
 }

@@ -56,10 +56,16 @@ private:
 // The key under which QPixmap(path) looks for an already loaded file in the pixmap cache.
 QString pixmapCacheKey(const QString &path);
 
-// The first image read anywhere makes Qt list its image format plugins, which takes a few
-// milliseconds and holds up every reader meanwhile. Needs the application object; starts the
-// listing on a worker thread.
+// An image read with format detection (Qt's readers detect unless told the format) first loads
+// every image format plugin Qt has, a dozen libraries, to ask each one. Needs the application
+// object; has a worker list the formats, which loads them all.
 void startImageFormatScan();
+// Whether the window about to be built reads an image with detection on the GUI thread, where
+// the warm-up cannot spare it: an `image:` rule (Qt reads it through QIcon) in a sheet the window
+// keeps (the form's background label has one), or a window icon the configuration names.
+// Otherwise the plugins are never needed at start, and listing them only takes a processor and
+// holds up the warm-up's readers.
+bool startupReadsImagesWithDetection();
 
 // The warm-up for the window about to be built: started by start-up as soon as the bundle is
 // registered, finished by the skin pass once every record is applied and before the window's

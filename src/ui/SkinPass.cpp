@@ -40,13 +40,6 @@ SkinTexts textsOf(const WidgetSkin &skin, bool fileSelectMode)
     return t;
 }
 
-// A record that is not hidden replaces its widget's style sheet (cleared first, see
-// applyWidgetSkin); a hidden one leaves the widget's built-in sheet as it is.
-bool recordReplacesStyleSheet(const WidgetSkin *skin)
-{
-    return skin && !skin->isHidden;
-}
-
 // Every widget of the list is unpolished and polished again by its style, parents before their
 // children. One that Qt has not polished yet is polished the way showing it would, which also
 // polishes its children and marks them all as done, so showing the window does not polish the

@@ -55,3 +55,8 @@ QString composeStyleSheet(const QString &objectName, const QString &baseRules)
     const QString rewritten = rewriteStyleSheet(objectName, skin->stylesheet);
     return baseRules.isEmpty() ? rewritten : baseRules + QLatin1Char('\n') + rewritten;
 }
+
+bool recordReplacesStyleSheet(const WidgetSkin *skin)
+{
+    return skin && !skin->isHidden;
+}

@@ -218,8 +218,6 @@ int runNyxor(QApplication &app, const QString &dir)
     std::optional<SessionBusWarmup> sessionBus;
     if (accessibilityUsesSessionBus(QGuiApplication::platformName()))
         sessionBus.emplace();
-    // Meanwhile the worker may still be unsealing the bundle.
-    startImageFormatScan();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     applyDarkPalette();
     // Started before the application object when main could name the folder early.
@@ -252,6 +250,8 @@ int runNyxor(QApplication &app, const QString &dir)
 
     // The window's images decode on worker threads while this thread loads the font database,
     // builds the window's form and applies the records; the skin pass then takes them.
+    if (startupReadsImagesWithDetection())
+        startImageFormatScan();
     startWindowImageWarmup(startupImagePaths());
     QFont font(QStringLiteral("Segoe UI"), 9);
     font.setStyleStrategy(QFont::NoFontMerging);

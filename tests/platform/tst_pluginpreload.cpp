@@ -43,7 +43,8 @@ void PluginPreloadTest::filesToLoad_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList x11{QStringLiteral("platforms/libqxcb.so"),
                           QStringLiteral("platforminputcontexts/libcomposeplatforminputcontextplugin.so")};
-    const QStringList images{QStringLiteral("imageformats/libqgif.so"),
+    // Not the GIF one: no start-up read names that format.
+    const QStringList images{QStringLiteral("imageformats/libqico.so"),
                              QStringLiteral("imageformats/libqjpeg.so")};
 
     PluginEnvironment e = onDisplay();
@@ -86,6 +87,7 @@ void PluginPreloadTest::filesToLoad()
     dir.createDir(QStringLiteral("plugins/platforms"));
     dir.createDir(QStringLiteral("plugins/platforminputcontexts"));
     for (const char *name : {"imageformats/libqjpeg.so", "imageformats/libqgif.so",
+                             "imageformats/libqico.so",
                              "imageformats/README", "imageformats/libqsvg.so.debug",
                              "platforms/libqxcb.so", "platforms/libqwayland-generic.so",
                              "platforminputcontexts/libcomposeplatforminputcontextplugin.so"}) {
@@ -123,8 +125,8 @@ void PluginPreloadTest::environmentFromArgumentsAndVariables()
     qputenv("QT_QPA_PLATFORM", platform);
 }
 
-// main() started the preload before the application object, as on a display; by now every image
-// plugin file of Qt's folder is loaded, and Qt's image formats work as ever.
+// main() started the preload before the application object, as on a display; by now the image
+// plugin files it names are loaded, and Qt's image formats work as ever.
 void PluginPreloadTest::pluginsLoadedBeforeTheApplicationWork()
 {
 #ifndef Q_OS_LINUX

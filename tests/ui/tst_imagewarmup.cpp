@@ -25,6 +25,8 @@ private slots:
     void anyNameAndFormat_data();
     void anyNameAndFormat();
     void windowBuiltDuringTheWarmupLooksTheSame();
+    void readsWithDetection_data();
+    void readsWithDetection();
 
 private:
     enum class Warmup { None, Window, StandInsKept };
@@ -163,6 +165,48 @@ void ImageWarmupTest::windowBuiltDuringTheWarmupLooksTheSame()
     // The comparison can see a stand-in left in a style: the rim and buttons would be missing.
     QVERIFY(firstFrame(Warmup::StandInsKept) != plain);
     QCOMPARE(warmed, plain);
+}
+
+void ImageWarmupTest::readsWithDetection_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<bool>("detects");
+    const QByteArray background = R"("Background": {"image": ":/Assets/Image/background.jpg"})";
+    QTest::newRow("background replaced, border images only")
+        << R"({"widgets": {)" + background + R"(, "InstallButton": {"stylesheet":
+               "hover { border-image: url(:/a.png); background-image: url(:/b.png); }"}}})"
+        << false;
+    QTest::newRow("no background record: the form's image rule") << QByteArray(R"({})") << true;
+    QTest::newRow("hidden background record keeps the form's rule")
+        << QByteArray(R"({"widgets": {"Background": {"isHidden": true}}})") << true;
+    QTest::newRow("image rule in a record")
+        << R"({"widgets": {)" + background + R"(, "LabelLog": {"stylesheet":
+               "QLabel { Image : url(:/a.png); }"}}})"
+        << true;
+    QTest::newRow("image-position is no image rule")
+        << R"({"widgets": {)" + background + R"(, "LabelLog": {"stylesheet":
+               "QLabel { image-position: left; }"}}})"
+        << false;
+    QTest::newRow("window icon of the skin's own")
+        << R"({"constants": {"Logo": ":/Assets/Image/logo.png"}, "widgets": {)" + background + "}}"
+        << true;
+    QTest::newRow("window icon named as the form's")
+        << R"({"constants": {"Logo": ":/Assets/Icon/Logo.ico"}, "widgets": {)" + background + "}}"
+        << false;
+}
+
+void ImageWarmupTest::readsWithDetection()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, detects);
+    ConfigStore &store = ConfigStore::instance();
+    store.clear();
+    QVERIFY(store.load(config));
+    const bool result = startupReadsImagesWithDetection();
+    // The other tests use the demo skin.
+    store.clear();
+    QVERIFY(loadConfiguration(QStringLiteral(NYXOR_DEMO_BIN_DIR)));
+    QCOMPARE(result, detects);
 }
 
 QTEST_MAIN(ImageWarmupTest)
