@@ -128,7 +128,7 @@ MainWindow::MainWindow(QWidget *parent)
     for (StrokedLabel *label : findChildren<StrokedLabel *>())
         if (label->isVisibleTo(this))
             shownLabels.append(label);
-    StrokedLabel::drawInAdvance(shownLabels);
+    labelDrawing = StrokedLabel::drawInAdvance(shownLabels);
 }
 
 MainWindow::~MainWindow()

@@ -7,7 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class BackgroundDrawing;
 class BgFrameDecoder;
 class QImage;
 class ButtonHovered;
@@ -149,4 +151,6 @@ private:
     int frameIndex = 1;
     int totalFrames = 105;
     bool decodeInFlight = false;
+    // The outlined labels' first pictures, drawn while the window is shown.
+    std::unique_ptr<BackgroundDrawing> labelDrawing;
 };

@@ -1,7 +1,8 @@
 #include "OutlinedText.h"
 
+#include "platform/ThreadPriority.h"
+
 #include <QPainter>
-#include <QThreadPool>
 
 #include <atomic>
 #include <cmath>
@@ -109,14 +110,28 @@ QImage PendingOutlinedText::takeOrWait()
     return d->picture;
 }
 
-void drawInBackground(const QList<std::shared_ptr<PendingOutlinedText>> &pending)
-{
-    if (pending.isEmpty())
-        return;
-    // One worker for all: each thread sets up font engines of its own, and every further
-    // thread started here cost the GUI thread more than it saved.
-    QThreadPool::globalInstance()->start([pending] {
+BackgroundDrawing::BackgroundDrawing(QList<std::shared_ptr<PendingOutlinedText>> pending)
+    // Not the global thread pool: the raster engine splits large fills among its threads, and
+    // its threads outlive the job, priority and all.
+    : m_worker([pending = std::move(pending)] {
+        lowerCurrentThreadPriority();
         for (const std::shared_ptr<PendingOutlinedText> &item : pending)
             item->drawUnlessTaken();
-    });
+    })
+{
+}
+
+BackgroundDrawing::~BackgroundDrawing()
+{
+    m_worker.join();
+}
+
+std::unique_ptr<BackgroundDrawing>
+drawInBackground(const QList<std::shared_ptr<PendingOutlinedText>> &pending)
+{
+    if (pending.isEmpty())
+        return nullptr;
+    // One worker for all: each thread sets up font engines of its own, and every further
+    // thread started here cost the GUI thread more than it saved.
+    return std::make_unique<BackgroundDrawing>(pending);
 }

@@ -7,7 +7,10 @@
 #include <QSize>
 #include <QString>
 
+#include <QList>
+
 #include <memory>
+#include <thread>
 
 // Everything an outlined label's picture depends on. Two equal descriptions draw the same
 // picture, so a picture drawn for one is valid for as long as the label still describes the same.
@@ -62,5 +65,23 @@ private:
     std::unique_ptr<State> d;
 };
 
-// Starts drawing the descriptions, in the given order, on one worker of the global thread pool.
-void drawInBackground(const QList<std::shared_ptr<PendingOutlinedText>> &pending);
+// Descriptions being drawn, in the given order, on one worker thread of their own. It runs at a
+// lowered priority, so it takes only the processor time the GUI thread and the display server
+// leave over: while the window was being mapped on two processors, the worker held one while
+// the other two waited for each other. (The GUI thread waits for at most the one picture in
+// hand; it takes over the others.) The destructor waits for the worker.
+class BackgroundDrawing
+{
+public:
+    explicit BackgroundDrawing(QList<std::shared_ptr<PendingOutlinedText>> pending);
+    ~BackgroundDrawing();
+    BackgroundDrawing(const BackgroundDrawing &) = delete;
+    BackgroundDrawing &operator=(const BackgroundDrawing &) = delete;
+
+private:
+    std::thread m_worker;
+};
+
+// Starts drawing the descriptions on a worker; null when there are none.
+std::unique_ptr<BackgroundDrawing>
+drawInBackground(const QList<std::shared_ptr<PendingOutlinedText>> &pending);

@@ -111,7 +111,7 @@ void StrokedLabel::paintEvent(QPaintEvent * /*event*/)
     paintOutlinedText(painter, describe(scale));
 }
 
-void StrokedLabel::drawInAdvance(const QList<StrokedLabel *> &labels)
+std::unique_ptr<BackgroundDrawing> StrokedLabel::drawInAdvance(const QList<StrokedLabel *> &labels)
 {
     QList<std::shared_ptr<PendingOutlinedText>> pending;
     for (StrokedLabel *label : labels) {
@@ -123,5 +123,5 @@ void StrokedLabel::drawInAdvance(const QList<StrokedLabel *> &labels)
             label->describe(label->devicePixelRatioF()));
         pending.append(label->m_pending);
     }
-    drawInBackground(pending);
+    return drawInBackground(pending);
 }

@@ -36,9 +36,12 @@ public:
         return QMargins(m_paddingLeft, m_paddingTop, m_paddingRight, m_paddingBottom);
     }
 
-    // Has the pictures of these labels drawn on worker threads now, so that their next paint
+    // Has the pictures of these labels drawn on a worker thread now, so that their next paint
     // only copies a finished picture. A label changed in the meantime draws itself afresh.
-    static void drawInAdvance(const QList<StrokedLabel *> &labels);
+    // The drawing ends, at the latest, when the returned handle is destroyed (null: nothing to
+    // draw).
+    [[nodiscard]] static std::unique_ptr<BackgroundDrawing>
+    drawInAdvance(const QList<StrokedLabel *> &labels);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
-#include <QThreadPool>
 #include <QWidget>
 
 #include <cmath>
@@ -1022,10 +1021,12 @@ void TestStrokedLabel::drawnInAdvanceMatchesDrawnInPlace()
     StrokedLabel *removed = makeLabel(20, title, 1);
     StrokedLabel *empty = makeLabel(20, QString(), 1);
 
-    StrokedLabel::drawInAdvance({big, small, changed, removed, empty});
+    std::unique_ptr<BackgroundDrawing> drawing =
+        StrokedLabel::drawInAdvance({big, small, changed, removed, empty});
+    QVERIFY(drawing);
     changed->setText(QStringLiteral("after"));
     delete removed;
-    QThreadPool::globalInstance()->waitForDone();
+    drawing.reset();
 
     const QList<std::pair<StrokedLabel *, StrokedLabel *>> pairs = {
         {big, makeLabel(28, title, 1)},
@@ -1057,8 +1058,7 @@ void TestStrokedLabel::workerPictureOrTakeOver()
 
     // Drawn by the worker: the same picture as on this thread.
     auto drawn = std::make_shared<PendingOutlinedText>(text);
-    drawInBackground({drawn});
-    QThreadPool::globalInstance()->waitForDone();
+    drawInBackground({drawn}).reset();
     COMPARE_IMAGES(drawn->takeOrWait(), here);
 
     // Taken over before any worker began: no picture, and none is drawn later.
