@@ -228,18 +228,23 @@ QStringList startupImagePaths()
 bool startupReadsImagesWithDetection()
 {
     const ConfigStore &config = ConfigStore::instance();
-    // The form's one `image:` rule.
+    // The form's one `image:` rule (its background label's).
     if (!recordReplacesStyleSheet(config.widgetSkin(QStringLiteral("Background"))))
         return true;
     const QString formIcon = QStringLiteral(":/Assets/Icon/Logo.ico");
     if (config.constantString(QStringLiteral("Logo"), formIcon) != formIcon)
         return true;
-    // "image" as a property of its own, not the end of "border-image" or "background-image".
-    static const QRegularExpression imageRule(QStringLiteral(R"((?<![-\w])image\s*:)"),
-                                              QRegularExpression::CaseInsensitiveOption);
     const QStringList names = config.widgetNames();
     return std::any_of(names.begin(), names.end(), [&config](const QString &name) {
         const WidgetSkin *skin = config.widgetSkin(name);
-        return skin && skin->stylesheet.contains(imageRule);
+        return skin && styleSheetHasImageRule(skin->stylesheet);
     });
+}
+
+bool styleSheetHasImageRule(const QString &sheet)
+{
+    // "image" as a property of its own, not the end of "border-image" or "background-image".
+    static const QRegularExpression imageRule(QStringLiteral(R"((?<![-\w])image\s*:)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return sheet.contains(imageRule);
 }

@@ -66,6 +66,8 @@ void startImageFormatScan();
 // Otherwise the plugins are never needed at start, and listing them only takes a processor and
 // holds up the warm-up's readers.
 bool startupReadsImagesWithDetection();
+// Whether a style sheet has an `image` property ("border-image" and the like are not one).
+bool styleSheetHasImageRule(const QString &sheet);
 
 // The warm-up for the window about to be built: started by start-up as soon as the bundle is
 // registered, finished by the skin pass once every record is applied and before the window's

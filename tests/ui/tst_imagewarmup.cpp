@@ -6,7 +6,9 @@
 #include "config/ConfigStore.h"
 #include "ui/ImageWarmup.h"
 #include "ui/MainWindow.h"
+#include "ui/SkinRules.h"
 #include "ui/Startup.h"
+#include "ui_MainWindow.h"
 
 #include <QFile>
 #include <QPixmapCache>
@@ -27,6 +29,7 @@ private slots:
     void windowBuiltDuringTheWarmupLooksTheSame();
     void readsWithDetection_data();
     void readsWithDetection();
+    void formImageRuleIsTheBackgroundsOnly();
 
 private:
     enum class Warmup { None, Window, StandInsKept };
@@ -207,6 +210,22 @@ void ImageWarmupTest::readsWithDetection()
     store.clear();
     QVERIFY(loadConfiguration(QStringLiteral(NYXOR_DEMO_BIN_DIR)));
     QCOMPARE(result, detects);
+}
+
+// What startupReadsImagesWithDetection() knows of the form without building it.
+void ImageWarmupTest::formImageRuleIsTheBackgroundsOnly()
+{
+    QMainWindow host;
+    Ui::MainWindow form;
+    form.setupUi(&host);
+    QList<QWidget *> widgets = host.findChildren<QWidget *>();
+    widgets.prepend(&host);
+    QStringList withImageRule;
+    for (QWidget *widget : std::as_const(widgets))
+        if (styleSheetHasImageRule(widget->property(builtInStyleSheetProperty).toString()))
+            withImageRule.append(widget->objectName());
+    QCOMPARE(withImageRule, QStringList{QStringLiteral("Background")});
+    QVERIFY(!styleSheetHasImageRule(QStringLiteral("border-image: url(:/a.png); image-position: left;")));
 }
 
 QTEST_MAIN(ImageWarmupTest)
