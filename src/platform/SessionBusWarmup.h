@@ -12,7 +12,7 @@
 // SessionBusWarmup makes the same connection on a worker as soon as the application object
 // exists; the form then finds it made, and what the connection does afterwards is unchanged.
 //
-// Does nothing where Qt has no bus module (Windows, macOS).
+// Built with Qt's bus module on Linux and other Unix desktops only; elsewhere it does nothing.
 class SessionBusWarmup
 {
 public:
