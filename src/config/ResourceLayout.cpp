@@ -30,6 +30,19 @@ struct Reader
     }
 };
 
+// One past the last byte of the file whose 4-byte length field is at begin; false when the
+// length or the data lies outside the bundle.
+bool readFileEnd(const Reader &in, qint64 begin, qint64 *end)
+{
+    if (!in.fetch(begin, 4))
+        return false;
+    const qint64 length = in.u32(begin);
+    if (length > in.size - begin - 4)
+        return false;
+    *end = begin + 4 + length;
+    return true;
+}
+
 bool readName(const Reader &in, qint64 namesOffset, quint32 nameOffset, QString *name, qint64 *end)
 {
     const qint64 at = namesOffset + nameOffset;
@@ -126,14 +139,8 @@ bool mapResourceBundle(const char *data, qint64 size, const std::function<bool(q
             // Even unread, a file's length must lie inside the bundle.
             if (file.begin > size - 4)
                 return false;
-            if (!file.late) {
-                if (!in.fetch(file.begin, 4))
-                    return false;
-                const qint64 length = in.u32(file.begin);
-                if (length > size - file.begin - 4)
-                    return false;
-                file.end = file.begin + 4 + length;
-            }
+            if (!file.late && !readFileEnd(in, file.begin, &file.end))
+                return false;
             m.files.append(file);
         }
     }
@@ -144,21 +151,14 @@ bool mapResourceBundle(const char *data, qint64 size, const std::function<bool(q
 QByteArray arrangeResourceBundle(const QByteArray &bundle)
 {
     ResourceMap map;
-    const auto inMemory = [](qint64) { return true; };
+    const std::function<bool(qint64)> inMemory = [](qint64) { return true; };
     if (!mapResourceBundle(bundle.constData(), bundle.size(), inMemory, &map))
         return QByteArray();
     // The late files' data is all here: checked like the rest.
-    for (ResourceMap::File &file : map.files) {
-        if (!file.late)
-            continue;
-        if (file.begin > bundle.size() - 4)
+    const Reader in{bundle.constData(), bundle.size(), inMemory};
+    for (ResourceMap::File &file : map.files)
+        if (file.late && !readFileEnd(in, file.begin, &file.end))
             return QByteArray();
-        const qint64 length =
-            qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(bundle.constData()) + file.begin);
-        if (length > bundle.size() - file.begin - 4)
-            return QByteArray();
-        file.end = file.begin + 4 + length;
-    }
     const qint64 treeSize = map.nodeCount * map.nodeSize;
     const qint64 namesSize = map.namesEnd - map.namesOffset;
 
