@@ -231,7 +231,7 @@ bool startupReadsImagesWithDetection()
     // The form's one `image:` rule (its background label's).
     if (!recordReplacesStyleSheet(config.widgetSkin(QStringLiteral("Background"))))
         return true;
-    const QString formIcon = QStringLiteral(":/Assets/Icon/Logo.ico");
+    const QString formIcon = QLatin1String(formWindowIcon);
     if (config.constantString(QStringLiteral("Logo"), formIcon) != formIcon)
         return true;
     const QStringList names = config.widgetNames();

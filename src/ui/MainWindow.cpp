@@ -48,8 +48,8 @@ MainWindow::MainWindow(QWidget *parent)
     // The form has already set the default icon; decoding the same file again would only
     // cost start-up time.
     const QString logo =
-        config.constantString(QStringLiteral("Logo"), QStringLiteral(":/Assets/Icon/Logo.ico"));
-    if (logo != QLatin1String(":/Assets/Icon/Logo.ico"))
+        config.constantString(QStringLiteral("Logo"), QLatin1String(formWindowIcon));
+    if (logo != QLatin1String(formWindowIcon))
         setWindowIcon(QIcon(logo));
 
     runSkinPass();

@@ -14,6 +14,8 @@ inline constexpr char builtInStyleSheetProperty[] = "builtInStyleSheet";
 // A record that is not hidden replaces its widget's style sheet (cleared first, see
 // MainWindow::applyWidgetSkin); a hidden one, or none, leaves the widget's built-in sheet.
 bool recordReplacesStyleSheet(const WidgetSkin *skin);
+// The window icon the form sets, which the "Logo" constant replaces.
+inline constexpr char formWindowIcon[] = ":/Assets/Icon/Logo.ico";
 // The style sheet the whole window carries: the global font rule, filled by the skin pass.
 extern QString windowStyleSheet;
 // Object name of the label a cross-fade lays over a button.
