@@ -15,7 +15,7 @@
 
 
 namespace {
-constexpr std::int64_t Unknown = -1;
+constexpr std::int64_t UnknownTime = -1;
 
 #if defined(Q_OS_WIN)
 // A FILETIME (100 ns since 1601) as nanoseconds since 2020-01-01, so it fits 64 bits.
@@ -39,10 +39,10 @@ std::int64_t processClockNowNs()
 #elif defined(Q_OS_LINUX)
     timespec ts;
     if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0)
-        return Unknown;
+        return UnknownTime;
     return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 #else
-    return Unknown;
+    return UnknownTime;
 #endif
 }
 
@@ -65,21 +65,21 @@ std::int64_t processStartNs()
 #if defined(Q_OS_WIN)
     FILETIME created, exited, kernel, user;
     if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
-        return Unknown;
+        return UnknownTime;
     return fileTimeNs(created);
 #elif defined(Q_OS_LINUX)
     // Field 22 (starttime, in clock ticks since boot). Field 2 is the command name in
     // parentheses and may hold spaces, so the fields are counted from the last ')'.
     std::FILE *f = std::fopen("/proc/self/stat", "r");
     if (!f)
-        return Unknown;
+        return UnknownTime;
     char buffer[1024];
     const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
     std::fclose(f);
     buffer[n] = '\0';
     const char *p = std::strrchr(buffer, ')');
     if (!p)
-        return Unknown;
+        return UnknownTime;
     ++p;
     for (int field = 3; field < 22; ++field) { // skip fields 3..21
         while (*p == ' ')
@@ -91,10 +91,10 @@ std::int64_t processStartNs()
     const unsigned long long ticks = std::strtoull(p, &end, 10);
     const std::int64_t tick = processStartTickNs();
     if (end == p || tick <= 0)
-        return Unknown;
+        return UnknownTime;
     return std::int64_t(ticks) * tick;
 #else
-    return Unknown;
+    return UnknownTime;
 #endif
 }
 
