@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing, the demo and the benchmarks need.
-# Usage: bash scripts/deps.sh
+# Usage: bash scripts/deps.sh [--windows]
+#   --windows  the packages of the Windows cross build and its tests under Wine instead
 # Runs apt-get as root (or through sudo otherwise). When every package is already installed it
 # does nothing at all: no apt-get is run.
 set -euo pipefail
@@ -43,6 +44,28 @@ PACKAGES=(
     clang
     libclang-rt-14-dev
 )
+
+if [[ "${1:-}" == --windows ]]; then
+    PACKAGES=(
+        g++-mingw-w64-x86-64-posix
+        gcc-mingw-w64-x86-64-posix
+        mingw-w64-tools
+        libz-mingw-w64-dev
+        ninja-build
+        cmake
+        qt6-base-dev
+        qt6-base-dev-tools
+        xz-utils
+        zip
+        unzip
+        wine
+        wine64
+        xvfb
+        xauth
+        xdotool
+        imagemagick
+    )
+fi
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do

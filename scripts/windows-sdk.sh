@@ -38,8 +38,7 @@ need_packages() {
 }
 
 # The cross compilers and the host tools (moc, uic, rcc) the SDK is used with.
-need_packages g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools \
-    libz-mingw-w64-dev ninja-build cmake qt6-base-dev qt6-base-dev-tools xz-utils
+bash "$root/scripts/deps.sh" --windows >/dev/null
 
 stamp="$sdk/.nyxor-sdk-source"
 

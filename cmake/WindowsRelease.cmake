@@ -1,0 +1,41 @@
+# The Windows release folder (build-win/release/) and its archive (build-win/nyxor-windows.zip):
+# the two programs, the DLLs and plugins they load and nothing else, and the demo skin.
+# Qt finds its plugins in folders beside the executable (platforms/, imageformats/).
+set(NYXOR_RELEASE_DIR ${CMAKE_BINARY_DIR}/release)
+set(NYXOR_RELEASE_ZIP ${CMAKE_BINARY_DIR}/nyxor-windows.zip)
+
+# The MinGW runtime and zlib lie beside Qt's own DLLs in the SDK.
+set(runtime_dir "$<TARGET_FILE_DIR:Qt6::Core>")
+set(runtime_dlls libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll)
+list(TRANSFORM runtime_dlls PREPEND "${runtime_dir}/")
+
+set(copy_skin "")
+if(NYXOR_DEMO_SKIN)
+    set(copy_skin
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Resource.nyx
+                ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/config.nyx ${NYXOR_RELEASE_DIR}/
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/sfx
+                ${NYXOR_RELEASE_DIR}/sfx)
+endif()
+
+add_custom_target(windows_release
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${NYXOR_RELEASE_DIR} ${NYXOR_RELEASE_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${NYXOR_RELEASE_DIR}/platforms
+            ${NYXOR_RELEASE_DIR}/imageformats
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:nyxor> $<TARGET_FILE:nyxpack>
+            $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
+            ${runtime_dlls} ${NYXOR_RELEASE_DIR}/
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
+            ${NYXOR_RELEASE_DIR}/platforms/
+    # The window icon (ICO) and the background frames (JPEG); PNG is built into Qt.
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Qt6::QICOPlugin>
+            $<TARGET_FILE:Qt6::QJpegPlugin> ${NYXOR_RELEASE_DIR}/imageformats/
+    ${copy_skin}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${NYXOR_RELEASE_DIR}
+            ${CMAKE_COMMAND} -E tar cf ${NYXOR_RELEASE_ZIP} --format=zip .
+    DEPENDS nyxor nyxpack
+    COMMENT "Laying out the Windows release in ${NYXOR_RELEASE_DIR}"
+    VERBATIM)
+if(NYXOR_DEMO_SKIN)
+    add_dependencies(windows_release demo_skin)
+endif()

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program with MinGW-w64: nyxor.exe, nyxpack.exe and the Windows test
+# executables into build-win/, a runnable release in build-win/release/ (the two programs, the
+# Qt and MinGW DLLs and plugins they load, the demo skin) and build-win/nyxor-windows.zip of it.
+#
+# Usage: bash scripts/build-windows.sh [extra cmake configure arguments...]
+#   The extra arguments (build settings such as -DNYXOR_PACKAGE_SALT=...) go to both builds:
+#   the host build in build/ whose skin painter and nyxpack make the demo skin, and the cross
+#   build, so the sealed files match the Windows programs.
+#   NYXOR_JOBS=N builds with N processors (default: all).
+#   The SDK comes from scripts/windows-sdk.sh (NYXOR_WINSDK_ARCHIVE, see there).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="${NYXOR_JOBS:-$(nproc)}"
+
+bash scripts/deps.sh
+bash scripts/deps.sh --windows
+sdk=$(bash scripts/windows-sdk.sh "$root/build-win-sdk" | tail -n 1)
+
+# The host tools the cross build runs, from the host build of the same sources and settings.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNYXOR_BUILD_TESTS=ON "$@" >/dev/null
+cmake --build build -j"$jobs" --target paint_skin nyxpack
+
+cmake -G Ninja -S . -B build-win \
+    -DCMAKE_TOOLCHAIN_FILE="$sdk/mingw-w64-x86_64.cmake" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_BUILD_TYPE=Release -DNYXOR_BUILD_TESTS=ON \
+    -DNYXOR_HOST_BUILD_DIR="$root/build" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine-run.sh" \
+    "$@" >/dev/null
+cmake --build build-win -j"$jobs"
+cmake --build build-win --target windows_release
+echo "build-windows: release in build-win/release/, archive build-win/nyxor-windows.zip"

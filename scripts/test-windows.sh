@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows program (scripts/build-windows.sh) and runs its test executables
+# under Wine with CTest: a Wine prefix of the build's own (build-win/wine-prefix), Wine's debug
+# output off, and an Xvfb display of its own, since Wine needs one even for Qt's offscreen
+# platform.
+#
+# Usage: bash scripts/test-windows.sh [extra cmake configure arguments...]
+#   NYXOR_JOBS=N        processors to build and test with (default: all)
+#   NYXOR_SKIP_BUILD=1  test what build-win/ holds without building first
+#   extra CTest arguments after --, e.g. bash scripts/test-windows.sh -- -R tst_restore
+# Exits non-zero when the build or any test fails.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+jobs="${NYXOR_JOBS:-$(nproc)}"
+
+configure_args=()
+ctest_args=()
+while [[ $# -gt 0 ]]; do
+    if [[ "$1" == -- ]]; then
+        shift
+        ctest_args=("$@")
+        break
+    fi
+    configure_args+=("$1")
+    shift
+done
+
+if [[ "${NYXOR_SKIP_BUILD:-0}" != 1 ]]; then
+    bash scripts/build-windows.sh "${configure_args[@]}"
+fi
+bash scripts/deps.sh --windows
+
+source "$root/tests/windows/wine-env.sh"
+nyxor_wine_start "$root/build-win"
+trap nyxor_wine_stop EXIT
+
+ctest --test-dir build-win --output-on-failure --no-tests=error -j"$jobs" "${ctest_args[@]}"
