@@ -22,7 +22,7 @@ function(nyxor_windows_resources target description)
     set(NYXOR_RC_ICON "")
     if(target STREQUAL "nyxor" AND NYXOR_DEMO_SKIN)
         # The window's icon with the large size Explorer shows added.
-        set(NYXOR_RC_ICON "IDI_ICON1 ICON \\"${CMAKE_BINARY_DIR}/demo-skin/nyxor.ico\\"")
+        set(NYXOR_RC_ICON "IDI_ICON1 ICON \"${CMAKE_BINARY_DIR}/demo-skin/nyxor.ico\"")
         add_dependencies(${target} demo_skin)
     endif()
     set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)

@@ -8,28 +8,35 @@
 #   the host build in build/ whose skin painter and nyxpack make the demo skin, and the cross
 #   build, so the sealed files match the Windows programs.
 #   NYXOR_JOBS=N builds with N processors (default: all).
+#   NYXOR_WIN_BUILD_DIR=DIR cross-builds into DIR instead of build-win/.
+#   NYXOR_SKIP_HOST_BUILD=1 takes the host tools from build/ as they are.
 #   The SDK comes from scripts/windows-sdk.sh (NYXOR_WINSDK_ARCHIVE, see there).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 jobs="${NYXOR_JOBS:-$(nproc)}"
+win="${NYXOR_WIN_BUILD_DIR:-$root/build-win}"
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 bash scripts/deps.sh
 bash scripts/deps.sh --windows
 sdk=$(bash scripts/windows-sdk.sh "$root/build-win-sdk" | tail -n 1)
 
 # The host tools the cross build runs, from the host build of the same sources and settings.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNYXOR_BUILD_TESTS=ON "$@" >/dev/null
-cmake --build build -j"$jobs" --target paint_skin nyxpack
+if [[ "${NYXOR_SKIP_HOST_BUILD:-0}" != 1 ]]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNYXOR_BUILD_TESTS=ON "$@" >/dev/null
+    cmake --build build -j"$jobs" --target paint_skin nyxpack
+fi
 
-cmake -G Ninja -S . -B build-win \
+cmake -G Ninja -S . -B "$win" "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$sdk/mingw-w64-x86_64.cmake" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_BUILD_TYPE=Release -DNYXOR_BUILD_TESTS=ON \
     -DNYXOR_HOST_BUILD_DIR="$root/build" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine-run.sh" \
     "$@" >/dev/null
-cmake --build build-win -j"$jobs"
-cmake --build build-win --target windows_release
-echo "build-windows: release in build-win/release/, archive build-win/nyxor-windows.zip"
+cmake --build "$win" -j"$jobs"
+cmake --build "$win" --target windows_release
+echo "build-windows: release in $win/release/, archive $win/nyxor-windows.zip"

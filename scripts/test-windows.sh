@@ -7,6 +7,7 @@
 # Usage: bash scripts/test-windows.sh [extra cmake configure arguments...]
 #   NYXOR_JOBS=N        processors to build and test with (default: all)
 #   NYXOR_SKIP_BUILD=1  test what build-win/ holds without building first
+#   NYXOR_WIN_BUILD_DIR=DIR  the cross build folder (default: build-win/)
 #   extra CTest arguments after --, e.g. bash scripts/test-windows.sh -- -R tst_restore
 # Exits non-zero when the build or any test fails.
 set -euo pipefail
@@ -14,6 +15,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 jobs="${NYXOR_JOBS:-$(nproc)}"
+win="${NYXOR_WIN_BUILD_DIR:-$root/build-win}"
 
 configure_args=()
 ctest_args=()
@@ -33,7 +35,7 @@ fi
 bash scripts/deps.sh --windows
 
 source "$root/tests/windows/wine-env.sh"
-nyxor_wine_start "$root/build-win"
+nyxor_wine_start "$win"
 trap nyxor_wine_stop EXIT
 
-ctest --test-dir build-win --output-on-failure --no-tests=error -j"$jobs" "${ctest_args[@]}"
+ctest --test-dir "$win" --output-on-failure --no-tests=error -j"$jobs" "${ctest_args[@]}"
