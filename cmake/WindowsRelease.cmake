@@ -9,6 +9,11 @@ set(runtime_dir "$<TARGET_FILE_DIR:Qt6::Core>")
 set(runtime_dlls libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll)
 list(TRANSFORM runtime_dlls PREPEND "${runtime_dir}/")
 
+set(release_binaries nyxor.exe nyxpack.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll
+    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll
+    platforms/qwindows.dll imageformats/qico.dll imageformats/qjpeg.dll)
+list(TRANSFORM release_binaries PREPEND ${NYXOR_RELEASE_DIR}/)
+
 set(copy_skin "")
 if(NYXOR_DEMO_SKIN)
     set(copy_skin
@@ -30,6 +35,8 @@ add_custom_target(windows_release
     # The window icon (ICO) and the background frames (JPEG); PNG is built into Qt.
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Qt6::QICOPlugin>
             $<TARGET_FILE:Qt6::QJpegPlugin> ${NYXOR_RELEASE_DIR}/imageformats/
+    # Debug symbols are no use to a player: the release is a third of the size without them.
+    COMMAND ${CMAKE_STRIP} --strip-unneeded ${release_binaries}
     ${copy_skin}
     COMMAND ${CMAKE_COMMAND} -E chdir ${NYXOR_RELEASE_DIR}
             ${CMAKE_COMMAND} -E tar cf ${NYXOR_RELEASE_ZIP} --format=zip .

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (see scripts/build.sh) and runs every test suite with CTest,
 # then builds the fuzz targets with clang in build-fuzz/ and runs each for a short fixed number
-# of inputs (scripts/fuzz.sh; NYXOR_SKIP_FUZZ=1 leaves them out).
+# of inputs (scripts/fuzz.sh; NYXOR_SKIP_FUZZ=1 leaves them out), then the Windows leg: the
+# cross build and its tests under Wine (scripts/test-windows.sh) when the Windows SDK is at hand
+# (NYXOR_WINSDK_ARCHIVE names its archive, or build-win-sdk/ holds it); otherwise one line says
+# it was skipped. NYXOR_SKIP_WINDOWS=1 leaves it out.
 # Usage: bash scripts/test.sh [extra cmake configure arguments...]
 # Exits non-zero when the build or any test fails.
 set -euo pipefail
@@ -16,4 +19,13 @@ ctest --test-dir build --output-on-failure --no-tests=error -j"$(nproc)"
 
 if [[ "${NYXOR_SKIP_FUZZ:-0}" != 1 ]]; then
     bash scripts/fuzz.sh
+fi
+
+if [[ "${NYXOR_SKIP_WINDOWS:-0}" == 1 ]]; then
+    echo "test: Windows leg left out (NYXOR_SKIP_WINDOWS=1)"
+elif [[ -n "${NYXOR_WINSDK_ARCHIVE:-}" || -f build-win-sdk/mingw-w64-x86_64.cmake ]]; then
+    bash scripts/test-windows.sh "$@"
+else
+    echo "test: Windows leg skipped: no Windows SDK (set NYXOR_WINSDK_ARCHIVE to its archive, or" \
+         "run scripts/windows-sdk.sh once to build it from Debian's sources, then run this again)"
 fi
