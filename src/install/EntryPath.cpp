@@ -1,5 +1,7 @@
 #include "EntryPath.h"
 
+#include "platform/FileReplace.h"
+
 #include <QDir>
 
 namespace {
@@ -33,6 +35,17 @@ bool isRelativeEntryPath(const QString &path)
 bool isInsideRoot(const QString &rootPrefix, const QString &cleanedPath)
 {
     return cleanedPath.startsWith(rootPrefix, Qt::CaseSensitive);
+}
+
+QString filePathKey(const QString &cleanedPath)
+{
+    return fileNameCaseSensitivity() == Qt::CaseSensitive ? cleanedPath
+                                                          : cleanedPath.toCaseFolded();
+}
+
+bool isInsideFolder(const QString &folderPrefix, const QString &cleanedPath)
+{
+    return cleanedPath.startsWith(folderPrefix, fileNameCaseSensitivity());
 }
 
 QString entryPathRefusal(const QString &root, const QString &rootPrefix, const QString &path,

@@ -15,6 +15,15 @@ bool isRelativeEntryPath(const QString &path);
 // True when joinClean(root, rel) lies strictly inside root.
 bool isInsideRoot(const QString &rootPrefix, const QString &cleanedPath);
 
+// The key of one file on disk for a cleaned path: the path itself where names are
+// case-sensitive, its case-folded form on Windows, so that every spelling of one game file
+// gets one backup decision and one journal group.
+QString filePathKey(const QString &cleanedPath);
+// True when cleanedPath lies inside the folder whose cleaned path + "/" is folderPrefix, in
+// any letter case the file system takes for the same folder. For the patch's own folders,
+// which a differently spelt path must not reach either.
+bool isInsideFolder(const QString &folderPrefix, const QString &cleanedPath);
+
 // The installer's message for an entry path it refuses ("Bảo mật: ..." followed by the path),
 // or empty when the path may be written; target gets its cleaned destination under root.
 QString entryPathRefusal(const QString &root, const QString &rootPrefix, const QString &path,

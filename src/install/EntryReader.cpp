@@ -28,6 +28,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QSemaphore>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 
@@ -152,16 +153,19 @@ private:
     QString m_tempFolder;
     InstallJournal::Writer m_journal;
     bool m_journalOpen = false;
-    // The backup chosen in this run for each existing game file, by its cleaned path.
+    // The backup chosen in this run for each existing game file, by its file key.
     struct KeptBackup
     {
         QString backup;
         bool overwritten = false;
     };
     QHash<QString, KeptBackup> m_kept;
-    // The previous install's entries by cleaned path, for a package that spells a path
-    // differently from the one before it.
+    // The previous install's entries by file key, for a package that spells a path
+    // differently from the one before it (letter case too, where names ignore it).
     QHash<QString, QJsonObject> m_previousByTarget;
+    // The files this run recorded, by file key: an earlier entry under another spelling of one
+    // of them is not carried over beside the new one.
+    QSet<QString> m_recordedKeys;
 
     QThreadPool m_pool;
     int m_maxPending = 2;
@@ -215,9 +219,9 @@ bool StartInstall::EntryRun::startRecord()
         return fail(QStringLiteral("Không thể ghi file tại: ") + manifest);
     m_previous = readManifestEntries(manifest);
     for (auto it = m_previous.constBegin(); it != m_previous.constEnd(); ++it) {
-        const QString target = joinClean(m_root, it.key());
-        if (!m_previousByTarget.contains(target))
-            m_previousByTarget.insert(target, it.value());
+        const QString key = filePathKey(joinClean(m_root, it.key()));
+        if (!m_previousByTarget.contains(key))
+            m_previousByTarget.insert(key, it.value());
     }
     const QString work = patchWorkFolder(m_root);
     if (!work.isEmpty() && QDir().mkpath(work))
@@ -242,7 +246,8 @@ bool StartInstall::EntryRun::readOne(bool &streamEnded)
     p.failure = entryPathRefusal(m_root, m_rootPrefix, header.path, &p.target);
     // The backup folder holds the game's own files; a package writing there would replace
     // what the uninstall puts back.
-    if (p.failure.isEmpty() && !m_backupPrefix.isEmpty() && isInsideRoot(m_backupPrefix, p.target))
+    if (p.failure.isEmpty() && !m_backupPrefix.isEmpty() &&
+        isInsideFolder(m_backupPrefix, p.target))
         p.failure =
             QStringLiteral("Bảo mật: Phát hiện đường dẫn ghi đè bản sao lưu -> ") + header.path;
     if (!p.failure.isEmpty()) {
@@ -362,7 +367,8 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
     // A file written twice in one run (the same path or another spelling of it) keeps the
     // backup chosen the first time: a new copy would put the patch's own content in the
     // place of the game's original.
-    const auto kept = m_kept.constFind(p.target);
+    const QString key = filePathKey(p.target);
+    const auto kept = m_kept.constFind(key);
     if (kept != m_kept.constEnd()) {
         backup = kept->backup;
         overwritten = kept->overwritten;
@@ -371,14 +377,14 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
     const QJsonObject *previous = nullptr;
     if (const auto exact = m_previous.constFind(p.path); exact != m_previous.constEnd())
         previous = &exact.value();
-    else if (const auto alias = m_previousByTarget.constFind(p.target);
+    else if (const auto alias = m_previousByTarget.constFind(key);
              alias != m_previousByTarget.constEnd())
         previous = &alias.value();
     if (previous) {
         // Keep pointing at the copy the first install made of the game's own file.
         backup = previous->value(QLatin1String("backup")).toString();
         overwritten = !backup.isEmpty();
-        m_kept.insert(p.target, {backup, overwritten});
+        m_kept.insert(key, {backup, overwritten});
         return true;
     }
     if (!m_owner.backupOriginal(m_root, p.path, &backup))
@@ -386,7 +392,7 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
     NYX_FAULT_POINT("backup-made");
     overwritten = true;
     fresh = true;
-    m_kept.insert(p.target, {backup, overwritten});
+    m_kept.insert(key, {backup, overwritten});
     return true;
 }
 
@@ -479,6 +485,7 @@ void StartInstall::EntryRun::record(const Pending &p, bool overwritten, const QS
         entry.insert(QLatin1String("backup"), backup);
     m_owner.entries.append(entry);
     m_previous.remove(p.path);
+    m_recordedKeys.insert(filePathKey(p.target));
     ++m_recordedThisRun;
 }
 
@@ -492,7 +499,8 @@ void StartInstall::EntryRun::carryOver()
 {
     for (auto it = m_previous.constBegin(); it != m_previous.constEnd(); ++it) {
         const QString full = joinClean(m_rootPrefix, it.key());
-        if (isInsideRoot(m_rootPrefix, full) && QFileInfo::exists(full))
+        if (isInsideRoot(m_rootPrefix, full) && !m_recordedKeys.contains(filePathKey(full)) &&
+            QFileInfo::exists(full))
             m_owner.entries.append(it.value());
     }
     m_previous.clear();

@@ -16,6 +16,10 @@
 #include <cstdlib>
 #include <mutex>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace FaultPoints {
 namespace {
 struct Settings
@@ -73,7 +77,11 @@ void hit(const char *name)
     else if (s.killName == name)
         armed = ++hitsOfName == s.killAt;
     if (armed) {
-#ifdef SIGKILL
+#ifdef Q_OS_WIN
+        // Windows' kill -9: no handler, no flush, no clean-up of any kind. The code is the one
+        // QProcess::kill() ends a process with, so a parent sees a killed process.
+        TerminateProcess(GetCurrentProcess(), 0xf291);
+#elif defined(SIGKILL)
         std::raise(SIGKILL);
 #endif
         std::_Exit(137);

@@ -14,11 +14,16 @@ namespace GameFiles {
 namespace {
 const QLatin1String kTempPrefix(".nyxtmp-");
 
+// Taken while the program is loaded, on one thread: the decoding threads name temporaries
+// at once, and several first calls racing to make Qt's generator leave the MinGW runtime's
+// static-initialisation lock in a state its clean-up at exit waits on forever (seen under
+// Wine, about one install in ten).
+QRandomGenerator *const tempNames = QRandomGenerator::global();
+
 // A short name of our own, so a target name near the length limit still gets a temporary.
 QString temporaryNameIn(const QString &folder)
 {
-    return folder + QLatin1Char('/') + kTempPrefix +
-           QString::number(QRandomGenerator::global()->generate64(), 36);
+    return folder + QLatin1Char('/') + kTempPrefix + QString::number(tempNames->generate64(), 36);
 }
 
 QString temporaryNameFor(const QString &target, const QString &tempFolder)
@@ -101,10 +106,14 @@ bool Replacement::commit()
         cancel();
         return false;
     }
-    // The new file keeps the access rights of the one it replaces.
+    // The new file keeps the access rights of the one it replaces. Only the file's own bits:
+    // the "User" ones say what this process may do (everything, for root), and set back they
+    // would make a read-only file writable.
     const QFileInfo existing(m_permissionsFrom.isEmpty() ? m_target : m_permissionsFrom);
     if (existing.exists() && !existing.isDir())
-        QFile::setPermissions(m_tempPath, existing.permissions());
+        QFile::setPermissions(m_tempPath, existing.permissions() &
+                                              ~(QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                QFileDevice::ExeUser));
     if (!moveInto(m_target)) {
         cancel();
         return false;
@@ -183,7 +192,19 @@ CopyResult preserveAtomically(const QString &from, const QString &to, const QStr
 
 bool removeFile(const QString &path)
 {
-    return QFile::remove(path);
+    if (QFile::remove(path))
+        return true;
+    // A read-only file goes as unlink() takes it on Linux, where only the folder's rights
+    // count; Windows refuses to delete one while its read-only attribute is set.
+    const QFileInfo info(path);
+    const QFileDevice::Permissions rights = info.permissions();
+    if (!info.isFile() || info.isSymLink() || (rights & QFileDevice::WriteOwner) ||
+        !QFile::setPermissions(path, rights | QFileDevice::WriteOwner))
+        return false;
+    if (QFile::remove(path))
+        return true;
+    QFile::setPermissions(path, rights);
+    return false;
 }
 
 bool isTemporaryName(const QString &fileName)

@@ -149,33 +149,35 @@ QJsonArray fold(const QString &root, const QMap<QString, QJsonObject> &manifestE
                 const QList<Record> &records)
 {
     const QString rootPrefix = rootPrefixOf(root);
-    // Lines per file on disk (two spellings of one path are one file), in journal order.
+    // Lines per file on disk (two spellings of one path are one file), in journal order, by
+    // file key; targets keeps each file's path as first spelt.
     QHash<QString, QList<int>> byTarget;
     QStringList targets;
     for (int i = 0; i < records.size(); ++i) {
         const QString target = joinClean(rootPrefix, records.at(i).path);
         if (!isInsideRoot(rootPrefix, target))
             continue;
-        if (!byTarget.contains(target))
+        const QString key = filePathKey(target);
+        if (!byTarget.contains(key))
             targets.append(target);
-        byTarget[target].append(i);
+        byTarget[key].append(i);
     }
     QSet<QString> listedBefore;
     // Files an earlier install backed up: their copy is the game's own, and every later run
     // keeps pointing at it. A line that says otherwise is not one this installer writes.
     QHash<QString, QString> firstBackups;
     for (auto it = manifestEntries.constBegin(); it != manifestEntries.constEnd(); ++it) {
-        const QString target = joinClean(rootPrefix, it.key());
-        listedBefore.insert(target);
+        const QString key = filePathKey(joinClean(rootPrefix, it.key()));
+        listedBefore.insert(key);
         const QString backup = it.value().value(QLatin1String("backup")).toString();
         if (it.value().value(QLatin1String("action")).toString() == kOverwritten
-            && !backup.isEmpty() && !firstBackups.contains(target))
-            firstBackups.insert(target, backup);
+            && !backup.isEmpty() && !firstBackups.contains(key))
+            firstBackups.insert(key, backup);
     }
 
     QList<bool> keep(records.size(), false);
     for (const QString &target : targets) {
-        const QList<int> &lines = byTarget.value(target);
+        const QList<int> &lines = byTarget.value(filePathKey(target));
         // Renames happen in journal order, so the file holds the content of the last line
         // whose rename was done; every earlier line of it was done too.
         int done = -1;
@@ -201,7 +203,7 @@ QJsonArray fold(const QString &root, const QMap<QString, QJsonObject> &manifestE
         // entry still describes it; otherwise the first line does: an "added" file that is
         // absent (its folder is cleaned up) or an "overwritten" one whose backup, made before
         // the line, must stay the game's copy for a later install.
-        if (listedBefore.contains(target))
+        if (listedBefore.contains(filePathKey(target)))
             continue;
         const Record &first = records.at(lines.constFirst());
         if (first.action == kAdded)
@@ -216,19 +218,20 @@ QJsonArray fold(const QString &root, const QMap<QString, QJsonObject> &manifestE
         if (!keep.at(i))
             continue;
         Record record = records.at(i);
-        const auto first = firstBackups.constFind(joinClean(rootPrefix, record.path));
+        const QString key = filePathKey(joinClean(rootPrefix, record.path));
+        const auto first = firstBackups.constFind(key);
         if (first != firstBackups.constEnd()) {
             record.action = kOverwritten;
             record.backup = *first;
         }
         files.append(record.toEntry());
-        written.insert(record.path);
+        written.insert(key);
     }
     // As a run's own end does: earlier entries of files it did not write, while they exist.
     for (auto it = manifestEntries.constBegin(); it != manifestEntries.constEnd(); ++it) {
-        if (written.contains(it.key()))
-            continue;
         const QString full = joinClean(rootPrefix, it.key());
+        if (written.contains(filePathKey(full)))
+            continue;
         if (isInsideRoot(rootPrefix, full) && QFileInfo::exists(full))
             files.append(it.value());
     }

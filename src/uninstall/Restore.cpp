@@ -52,8 +52,12 @@ bool checkManifestFilesWritable(const QString &gameFolder, QString *blocked)
         const QString full = joinClean(rootPrefix, rel);
         if (!isInsideRoot(rootPrefix, full) || !QFileInfo::exists(full))
             continue;
+        // The restore renames over the file or deletes it; on Windows the running game can
+        // prevent that while the file still opens for writing.
         QFile file(full);
-        if (!QFileInfo(full).isWritable() || !file.open(QIODevice::ReadWrite)) {
+        const bool writable = QFileInfo(full).isWritable() && file.open(QIODevice::ReadWrite);
+        file.close(); // our own handle would count against it
+        if (!writable || !fileCanBeReplaced(full)) {
             if (blocked)
                 *blocked = rel;
             return false;
@@ -88,9 +92,11 @@ bool removePatchFolder(const QString &folder, const QString &manifest, const QSt
             folders.append(path);
             continue;
         }
-        if (path == manifest || path == journal)
+        // QDirIterator spells names as the disk does, which on Windows may differ in letter
+        // case from the configured ones.
+        if (filePathKey(path) == filePathKey(manifest) || filePathKey(path) == filePathKey(journal))
             continue;
-        if (!QFile::remove(path))
+        if (!GameFiles::removeFile(path))
             removedAll = false;
         NYX_FAULT_POINT("patch-file-removed");
     }
@@ -100,10 +106,10 @@ bool removePatchFolder(const QString &folder, const QString &manifest, const QSt
               [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &path : std::as_const(folders))
         QDir().rmdir(path); // the manifest's own folder is still in use
-    if (QFileInfo::exists(journal) && !QFile::remove(journal))
+    if (QFileInfo::exists(journal) && !GameFiles::removeFile(journal))
         return false;
     NYX_FAULT_POINT("patch-manifest-removing");
-    if (QFileInfo::exists(manifest) && !QFile::remove(manifest))
+    if (QFileInfo::exists(manifest) && !GameFiles::removeFile(manifest))
         return false;
     return QDir(folder).removeRecursively();
 }
@@ -150,7 +156,7 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
             continue;
         const QString full = joinClean(rootPrefix, rel);
         if (!isInsideRoot(rootPrefix, full)
-            || (!backupPrefix.isEmpty() && isInsideRoot(backupPrefix, full)))
+            || (!backupPrefix.isEmpty() && isInsideFolder(backupPrefix, full)))
             continue;
         const QString parent = QFileInfo(full).absolutePath();
         folders.insert(parent);

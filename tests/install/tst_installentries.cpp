@@ -94,6 +94,8 @@ private slots:
     void journalGoesWithTheRun();
     void writtenTwiceKeepsGameOriginal_data();
     void writtenTwiceKeepsGameOriginal();
+    void letterCaseNamesOneFile_data();
+    void letterCaseNamesOneFile();
     void temporaryFilesAreNotRecorded_data();
     void temporaryFilesAreNotRecorded();
     void climbingOutOfTemporaryFolderIsRecorded_data();
@@ -200,6 +202,14 @@ void TestInstallEntries::backupFolderIsRefused_data()
     QTest::newRow("new file there") << QStringLiteral("Nyxor/bak/new.txt") << true;
     QTest::newRow("patch folder beside it") << QStringLiteral("Nyxor/readme.txt") << false;
     QTest::newRow("similar name") << QStringLiteral("Nyxor/bakery.txt") << false;
+    // Windows takes any letter case for the same folder; on Linux this is another folder.
+#ifdef Q_OS_WIN
+    const bool otherCaseIsTheBackupFolder = true;
+#else
+    const bool otherCaseIsTheBackupFolder = false;
+#endif
+    QTest::newRow("other letter case")
+        << QStringLiteral("nyxor/BAK/data/script.txt") << otherCaseIsTheBackupFolder;
 }
 
 void TestInstallEntries::backupFolderIsRefused()
@@ -459,6 +469,82 @@ void TestInstallEntries::writtenTwiceKeepsGameOriginal()
     QString error;
     QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
     QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
+}
+
+void TestInstallEntries::letterCaseNamesOneFile_data()
+{
+    // Spellings of the game's Media/Voice.pak in a first package and, when given, a second.
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    const QString game = QStringLiteral("Media/Voice.pak");
+    QTest::newRow("one package, two spellings")
+        << QStringList{game, QStringLiteral("media/voice.pak")} << QStringList();
+    QTest::newRow("second install, other spelling")
+        << QStringList{game} << QStringList{QStringLiteral("MEDIA/voice.PAK")};
+    QTest::newRow("both installs, other spellings")
+        << QStringList{QStringLiteral("media/VOICE.pak")}
+        << QStringList{QStringLiteral("Media/voice.pak"), QStringLiteral("MEDIA\\Voice.PAK")};
+}
+
+void TestInstallEntries::letterCaseNamesOneFile()
+{
+    // On Windows every spelling names the one game file: one backup decision, the game's own
+    // bytes in the one backup, and the previous install's entry found whatever the case. On
+    // Linux the other spellings are new files beside it.
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    Game game;
+    game.dir.createFile(QStringLiteral("game/Media/Voice.pak"), "original voice");
+    const auto before = TestDir::snapshot(game.root);
+    int version = 0;
+    for (const QStringList &paths : {first, second}) {
+        if (paths.isEmpty())
+            continue;
+        PackageFixture package(testKey());
+        for (const QString &path : paths)
+            package.add(path, "patched v" + QByteArray::number(++version));
+        const InstallRun run = game.install(package);
+        QVERIFY2(run.finished, qPrintable(run.error()));
+    }
+
+    const QString gameSpelling = QStringLiteral("Media/Voice.pak");
+    const auto backups = TestDir::snapshot(game.root + QStringLiteral("/Nyxor/bak"));
+    const QJsonArray files = game.manifest().value(QLatin1String("files")).toArray();
+    const QStringList last = second.isEmpty() ? first : second;
+    // The one backup takes the spelling that first reached the game's file.
+    const QString backupSpelling = first.contains(gameSpelling) ? gameSpelling : first.constFirst();
+#ifdef Q_OS_WIN
+    QCOMPARE(backups,
+             (QMap<QString, QByteArray>{{backupSpelling.section(u'/', 0, 0) + u'/', QByteArray()},
+                                        {backupSpelling, "original voice"}}));
+    QCOMPARE(game.read(QStringLiteral("media/voice.pak")),
+             "patched v" + QByteArray::number(version));
+    QCOMPARE(files.size(), last.size()); // no earlier entry of the same file carried over
+#else
+    if (first.contains(gameSpelling) || second.contains(gameSpelling))
+        QCOMPARE(backups.value(gameSpelling), QByteArray("original voice"));
+    else
+        QVERIFY(backups.isEmpty());
+#endif
+    // The run's own entries come first, in stream order.
+    for (int i = 0; i < last.size(); ++i) {
+        const QJsonObject entry = files.at(i).toObject();
+        QCOMPARE(entry.value(QLatin1String("path")).toString(), last.at(i));
+#ifdef Q_OS_WIN
+        const bool overwritten = true;
+#else
+        const bool overwritten = last.at(i) == gameSpelling;
+#endif
+        QCOMPARE(entry.value(QLatin1String("action")).toString(),
+                 overwritten ? QStringLiteral("overwritten") : QStringLiteral("added"));
+        if (overwritten)
+            QCOMPARE(entry.value(QLatin1String("backup")).toString(),
+                     QStringLiteral("Nyxor/bak/") + backupSpelling);
+    }
+
+    QString error;
+    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QCOMPARE(TestDir::snapshot(game.root), before);
 }
 
 void TestInstallEntries::temporaryFilesAreNotRecorded_data()

@@ -259,6 +259,16 @@ void TestJournal::foldStates_data()
         << QStringList{u"f new"_s, u"bak:f orig"_s} << QStringList{u"overwritten f new"_s};
     QTest::newRow("outside the game folder: ignored")
         << QStringList{} << QStringList{u"added ../out new"_s} << QStringList{} << QStringList{};
+    // Windows takes "f" for the file the earlier install listed as "F": it keeps the first
+    // backup and is listed once. On Linux "f" is another file, never written.
+#ifdef Q_OS_WIN
+    const QStringList otherCase{u"overwritten f new"_s};
+#else
+    const QStringList otherCase{u"added f new"_s, u"overwritten F v1"_s};
+#endif
+    QTest::newRow("second install in another letter case, renamed")
+        << QStringList{u"overwritten F v1"_s} << QStringList{u"added f new"_s}
+        << QStringList{u"F new"_s, u"bak:F orig"_s} << otherCase;
 }
 
 void TestJournal::foldStates()

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -147,6 +148,37 @@ const QFileDevice::Permissions kReadOnlyFolder = kReadOnly | QFileDevice::ExeOwn
                                                  QFileDevice::ExeUser | QFileDevice::ExeGroup |
                                                  QFileDevice::ExeOther;
 
+// Keeps a file from being deleted or replaced for the life of the guard, the way each system
+// locks it against a player without administrator rights. Linux: the folder that holds it is
+// read-only. Windows: the file is held open, as the running game holds it (Windows opens files
+// without delete sharing); the read-only attribute of a folder does not stop changes inside it
+// there.
+class FileLock
+{
+public:
+    explicit FileLock(const QString &file)
+#ifdef Q_OS_WIN
+        : m_open(file)
+    {
+        m_locked = m_open.open(QIODevice::ReadOnly);
+    }
+#else
+    {
+        m_folder.emplace(QFileInfo(file).absolutePath(), kReadOnlyFolder);
+        m_locked = !QFileInfo(QFileInfo(file).absolutePath()).isWritable();
+    }
+#endif
+    bool locked() const { return m_locked; }
+
+private:
+#ifdef Q_OS_WIN
+    QFile m_open;
+#else
+    std::optional<PermissionGuard> m_folder;
+#endif
+    bool m_locked = false;
+};
+
 // Restores the working folder when it goes out of scope.
 class CurrentFolderGuard
 {
@@ -189,6 +221,7 @@ private slots:
     void writableCheckBlocks_data();
     void writableCheckBlocks();
     void writableCheckBlocksReadOnlyFile();
+    void writableCheckBlocksFileInUse();
 
     void restoreWithoutManifest_data();
     void restoreWithoutManifest();
@@ -385,6 +418,30 @@ void TestRestore::writableCheckBlocksReadOnlyFile()
     QVERIFY(!checkManifestFilesWritable(s.game(), &blocked));
     QCOMPARE(blocked, QStringLiteral("data/b.txt"));
     QCOMPARE(s.read(u"data/b.txt"_s), QByteArray("read-only"));
+}
+
+void TestRestore::writableCheckBlocksFileInUse()
+{
+    // The running game holds its files open. Windows then refuses to delete or rename over
+    // them although they still open for writing, so the check names the file before anything
+    // is changed; on Linux an open file is replaced like any other.
+    Scratch s;
+    s.put(u"data/a.txt"_s, "free");
+    const QString held = s.put(u"data/b.txt"_s, "in use");
+    s.put(kManifest, R"({"files": [{"path": "data/a.txt"}, {"path": "data/b.txt"}]})");
+    QFile game(held);
+    QVERIFY(game.open(QIODevice::ReadOnly));
+
+    QString blocked;
+#ifdef Q_OS_WIN
+    QVERIFY(!checkManifestFilesWritable(s.game(), &blocked));
+    QCOMPARE(blocked, QStringLiteral("data/b.txt"));
+#else
+    QVERIFY2(checkManifestFilesWritable(s.game(), &blocked), qPrintable(blocked));
+#endif
+    game.close();
+    blocked.clear();
+    QVERIFY2(checkManifestFilesWritable(s.game(), &blocked), qPrintable(blocked));
 }
 
 // --- restoreFromManifest: the manifest -------------------------------------------------------
@@ -678,11 +735,11 @@ void TestRestore::restoreReportsUnremovablePatchFolder_data()
     QTest::addColumn<QString>("folder");        // the one removal fails on
     QTest::addColumn<QString>("expectedError"); // empty: the failure is ignored
 
-    // A folder with read-only contents stops a user without administrator rights. A link in
-    // place of the folder is removed as a link, so the linked rows succeed and show that what
-    // it points to, outside the game, is left alone.
+    // A locked file in the patch folder (FileLock) stops a user without administrator rights.
+    // A link in place of the folder is removed as a link, so the linked rows succeed and show
+    // that what it points to, outside the game, is left alone.
     for (const bool linked : {true, false}) {
-        const char *how = linked ? "linked" : "read-only";
+        const char *how = linked ? "linked" : "locked";
         QTest::addRow("%s patch folder", how) << linked << kNoConfig << kManifest << u"Nyxor"_s
                                               << (linked ? QString() : kFolderFailed + u"Nyxor"_s);
         QTest::addRow("%s configured patch folder", how)
@@ -708,7 +765,7 @@ void TestRestore::restoreReportsUnremovablePatchFolder()
         QSKIP("root may delete from read-only folders; the linked rows cover this as root");
     loadTestConfig(config);
     Scratch s;
-    std::unique_ptr<PermissionGuard> guard;
+    std::unique_ptr<FileLock> lock;
     if (linked) {
         const QString target = s.outer().createDir(u"elsewhere"_s);
         s.outer().createFile(u"elsewhere/x.txt"_s, "x");
@@ -716,7 +773,8 @@ void TestRestore::restoreReportsUnremovablePatchFolder()
         QVERIFY(QFile::link(target, s.path(folder)));
     } else {
         s.put(folder + u"/locked/x.txt"_s, "x");
-        guard = std::make_unique<PermissionGuard>(s.path(folder + u"/locked"_s), kReadOnlyFolder);
+        lock = std::make_unique<FileLock>(s.path(folder + u"/locked/x.txt"_s));
+        QVERIFY(lock->locked());
     }
     s.writeManifest({s.add(u"a.txt"_s, "patch file")}, manifest);
 
@@ -799,33 +857,36 @@ void TestRestore::restoreStopsAtFirstFailure()
 void TestRestore::restoreFailsInReadOnlyFolder_data()
 {
     QTest::addColumn<bool>("overwritten");
-    QTest::addColumn<QString>("expectedError");
 
-    QTest::newRow("original cannot be copied back") << true << kCopyFailed + u"data/a.txt"_s;
-    QTest::newRow("file cannot be deleted") << false << kDeleteFailed + u"data/a.txt"_s;
+    // Either way the patched file cannot go: the game's copy is never put in its place, and the
+    // player is told which file could not be removed.
+    QTest::newRow("patched file cannot be replaced") << true;
+    QTest::newRow("file cannot be deleted") << false;
 }
 
 void TestRestore::restoreFailsInReadOnlyFolder()
 {
     QFETCH(bool, overwritten);
-    QFETCH(QString, expectedError);
     if (runningAsRoot())
         QSKIP("root may write in read-only folders; restoreStopsAtFirstFailure covers this");
     Scratch s;
     const QJsonObject entry = overwritten ? s.overwrite(u"data/a.txt"_s, "original", "patched")
                                           : s.add(u"data/a.txt"_s, "patched");
     s.writeManifest({entry});
-    PermissionGuard guard(s.path(u"data"_s), kReadOnlyFolder);
+    const Tree before = s.gameTree();
+    FileLock lock(s.path(u"data/a.txt"_s));
+    QVERIFY(lock.locked());
 
     QString error;
     QVERIFY(!restoreFromManifest(s.game(), &error));
-    QCOMPARE(error, expectedError);
-    // The patched file stays where it was, never deleted ahead of its replacement.
+    QCOMPARE(error, kDeleteFailed + u"data/a.txt"_s);
+    // The patched file stays where it was, never deleted ahead of its replacement, and nothing
+    // of the attempt is left in the game's folders or the patch folder.
     QCOMPARE(s.read(u"data/a.txt"_s), QByteArray("patched"));
     QCOMPARE(
         QDir(s.path(u"data"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{u"a.txt"_s});
-    QVERIFY(s.has(kManifest));
+    QCOMPARE(s.gameTree(), before);
 }
 
 // --- restoreFromManifest: emptied folders ----------------------------------------------------
