@@ -47,8 +47,15 @@ SteamGamePaths steamGamePaths(const QString &library, const QString &folderGame,
 {
     // QDir turns "\" into "/" only on Windows; doing it here keeps the Windows form the same on
     // every platform.
-    const QDir dir(windowsForm ? QString(library).replace(QLatin1Char('\\'), QLatin1Char('/'))
-                               : library);
+    QString folder =
+        windowsForm ? QString(library).replace(QLatin1Char('\\'), QLatin1Char('/')) : library;
+    // Steam often lists its own folder with a lower-case drive letter; Qt spells every absolute
+    // Windows path with an upper-case one (the game folder taken from this path, the file
+    // dialog), and the pick's checks compare spellings. Spelt Qt's way, the found executable
+    // passes them.
+    if (windowsForm && folder.size() >= 2 && folder.at(1) == QLatin1Char(':'))
+        folder[0] = folder.at(0).toUpper();
+    const QDir dir(folder);
     const QString game = QStringLiteral("steamapps/common/") + folderGame + QLatin1Char('/');
     return {dir.filePath(game + gameExecutable), dir.filePath(game + folderData)};
 }

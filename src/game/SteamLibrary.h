@@ -14,7 +14,8 @@
 // holds no usable "path" entry (other keys, network or relative folders, "PATH").
 QString steamLibraryPathFromLine(const QString &line, bool windowsForm);
 
-// Where the game's executable and data folder would be inside one library, "/"-separated.
+// Where the game's executable and data folder would be inside one library, "/"-separated (in
+// Windows' form with the drive letter in upper case, as Qt spells absolute paths).
 struct SteamGamePaths
 {
     QString exePath;

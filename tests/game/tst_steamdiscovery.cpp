@@ -1,8 +1,10 @@
 // The window finding the game through Steam: the state it ends in on success, and that nothing
 // changes when the game is not there.
 
+#include "SteamRegistry.h"
 #include "TestDir.h"
 #include "config/ConfigStore.h"
+#include "ui/ButtonHovered.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
 #include "ui_MainWindow.h"
@@ -10,9 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -23,20 +27,37 @@ const QString kFoundDefault = QStringLiteral("Đã tìm thấy đường dẫn S
 const QString kShortcutDefault =
     QStringLiteral("border-image: url(:/Assets/Image/buttonshortcutoff.png);");
 
+// The Steam folder inside the fixture: one of Steam's usual folders under the home on Linux;
+// on Windows any folder, named by the registry.
+#ifdef Q_OS_WIN
+const QString kSteamFolder = QStringLiteral("Steam");
+#else
+const QString kSteamFolder = QStringLiteral(".steam/steam");
+#endif
+
 // A home with one Steam folder whose list names one library; holdsData says whether the game
-// folder has its data folder. Returns the executable path.
+// folder has its data folder; listedInLowerCase writes the library's folder in lower case, as
+// Steam often does on Windows. Returns the executable path.
 QString layOutSteam(const TestDir &home, bool holdsData = true,
                     const QString &executable = QStringLiteral("NyxGame.exe"),
-                    const QByteArray &key = "path")
+                    const QByteArray &key = "path", bool listedInLowerCase = false)
 {
     const QString library = home.createDir(QStringLiteral("Games/SteamLibrary"));
     const QString game = QStringLiteral("Games/SteamLibrary/steamapps/common/NyxGame/");
     const QString exe = home.createFile(game + executable, "MZ");
     if (holdsData)
         home.createDir(game + QStringLiteral("NyxGame_Data"));
-    home.createFile(QStringLiteral(".steam/steam/steamapps/libraryfolders.vdf"),
-                    "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"" + key + "\"\t\t\"" +
-                        library.toUtf8() + "\"\n\t}\n}\n");
+#ifdef Q_OS_WIN
+    // Drive-letter folders with every backslash doubled, as Steam writes them on Windows.
+    QString folder = QDir::toNativeSeparators(library);
+    folder.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+#else
+    QString folder = library;
+#endif
+    const QByteArray listed = (listedInLowerCase ? folder.toLower() : folder).toUtf8();
+    home.createFile(kSteamFolder + QStringLiteral("/steamapps/libraryfolders.vdf"),
+                    "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"" + key + "\"\t\t\"" + listed +
+                        "\"\n\t}\n}\n");
     return exe;
 }
 
@@ -55,31 +76,54 @@ private slots:
     void successState_data();
     void successState();
     void foundEvenWhenPickWouldNotBeReady();
+    void foundGameIsReady_data();
+    void foundGameIsReady();
     void nothingChangesWhenNotFound_data();
     void nothingChangesWhenNotFound();
 
 private:
     std::unique_ptr<MainWindow> build(const QByteArray &constants, bool checkSteam,
                                       const QByteArray &widgets = "{}");
-    [[nodiscard]] bool pointHomeAt(const TestDir &dir);
+    [[nodiscard]] bool pointSteamAt(const TestDir &home);
 
     QByteArray m_home;
+#ifdef Q_OS_WIN
+    // Steam's registry values as they were before the case, put back at its end.
+    std::optional<SteamRegistry> m_registry;
+#endif
 };
 
 void MainWindowTest::init()
 {
     m_home = qgetenv("HOME");
+#ifdef Q_OS_WIN
+    m_registry.emplace();
+    if (!SteamRegistry::clear())
+        QSKIP("the machine-wide Steam value cannot be removed without elevation");
+#endif
 }
 
 void MainWindowTest::cleanup()
 {
     qputenv("HOME", m_home);
+#ifdef Q_OS_WIN
+    m_registry.reset();
+#endif
 }
 
-bool MainWindowTest::pointHomeAt(const TestDir &dir)
+// Makes the fixture's Steam folder the one Steam discovery reads: through the home on Linux,
+// through the user's SteamPath on Windows (forward slashes, lower case, as Steam writes it).
+// Without a Steam folder in the fixture, Windows' registry stays without one.
+bool MainWindowTest::pointSteamAt(const TestDir &home)
 {
-    qputenv("HOME", QFile::encodeName(dir.path()));
-    return QDir::homePath() == dir.path();
+#ifdef Q_OS_WIN
+    if (!QFileInfo(home.filePath(kSteamFolder)).isDir())
+        return true;
+    return SteamRegistry::set(SteamRegistry::User, home.filePath(kSteamFolder).toLower());
+#else
+    qputenv("HOME", QFile::encodeName(home.path()));
+    return QDir::homePath() == home.path();
+#endif
 }
 
 std::unique_ptr<MainWindow> MainWindowTest::build(const QByteArray &constants, bool checkSteam,
@@ -98,7 +142,7 @@ void MainWindowTest::runsShortlyAfterConstruction()
 {
     TestDir home;
     const QString exe = layOutSteam(home);
-    QVERIFY(pointHomeAt(home));
+    QVERIFY(pointSteamAt(home));
     auto window = build(kNames, true);
     QVERIFY(!window->steamDetected);
     QTRY_VERIFY(window->steamDetected);
@@ -145,7 +189,7 @@ void MainWindowTest::successState()
     QFETCH(QString, shortcutStyle);
     TestDir home;
     const QString exe = layOutSteam(home);
-    QVERIFY(pointHomeAt(home));
+    QVERIFY(pointSteamAt(home));
     auto window = build(kNames + extra, false, widgets);
     window->shortcutWanted = true;
 
@@ -170,7 +214,7 @@ void MainWindowTest::foundEvenWhenPickWouldNotBeReady()
     // leaves the game not ready; discovery still shows it found and lets the install run.
     TestDir home;
     const QString exe = layOutSteam(home, true, QStringLiteral("bin/NyxGame.exe"));
-    QVERIFY(pointHomeAt(home));
+    QVERIFY(pointSteamAt(home));
     auto window = build(R"("FolderGame": "NyxGame", "GameExecutable": "bin/NyxGame.exe",
                            "FolderData": "NyxGame_Data", "TextExNotReady": "Not ready",
                            "TextExNotReadyColor": "#ff0000")",
@@ -182,6 +226,43 @@ void MainWindowTest::foundEvenWhenPickWouldNotBeReady()
     QCOMPARE(window->ui->LabelLog->textColor(), QColor(100, 255, 100, 255));
 }
 
+void MainWindowTest::foundGameIsReady_data()
+{
+    QTest::addColumn<bool>("listedInLowerCase");
+
+    QTest::newRow("listed as on disk") << false;
+#ifdef Q_OS_WIN
+    // Drive letter and folders in lower case: on Windows the same folder.
+    QTest::newRow("listed in lower case") << true;
+#endif
+}
+
+void MainWindowTest::foundGameIsReady()
+{
+    // The found game passes the pick's own checks too: the install button keeps its hover and
+    // press effects, which a game judged not ready loses.
+    QFETCH(bool, listedInLowerCase);
+    TestDir home;
+    const QString exe =
+        layOutSteam(home, true, QStringLiteral("NyxGame.exe"), "path", listedInLowerCase);
+    QVERIFY(pointSteamAt(home));
+    auto window = build(kNames, false);
+    window->detectSteamGame();
+    QVERIFY(window->steamDetected);
+#ifdef Q_OS_WIN
+    QCOMPARE(window->steamExePath.compare(exe, Qt::CaseInsensitive), 0);
+#else
+    QCOMPARE(window->steamExePath, exe);
+#endif
+    QCOMPARE(window->gameExePath, window->steamExePath);
+    QCOMPARE(window->gameFolder + QStringLiteral("/NyxGame.exe"), window->gameExePath);
+
+    QSignalSpy hovered(window->installEffects, &ButtonHovered::hovered);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(window->ui->InstallButton, &enter);
+    QCOMPARE(hovered.count(), 1);
+}
+
 void MainWindowTest::nothingChangesWhenNotFound_data()
 {
     QTest::addColumn<QString>("layout");
@@ -190,6 +271,11 @@ void MainWindowTest::nothingChangesWhenNotFound_data()
     QTest::newRow("Steam folder without a list") << QStringLiteral("no list");
     QTest::newRow("library without the data folder") << QStringLiteral("no data");
     QTest::newRow("key in upper case") << QStringLiteral("upper case");
+#ifdef Q_OS_WIN
+    // The game is there, but the registry's SteamPath is empty and no machine-wide value
+    // stands in for it.
+    QTest::newRow("SteamPath empty") << QStringLiteral("empty value");
+#endif
 }
 
 void MainWindowTest::nothingChangesWhenNotFound()
@@ -197,12 +283,21 @@ void MainWindowTest::nothingChangesWhenNotFound()
     QFETCH(QString, layout);
     TestDir home;
     if (layout == QStringLiteral("no list"))
-        home.createDir(QStringLiteral(".local/share/Steam/steamapps"));
+        home.createDir(kSteamFolder + QStringLiteral("/steamapps"));
     else if (layout == QStringLiteral("no data"))
         layOutSteam(home, false);
     else if (layout == QStringLiteral("upper case"))
         layOutSteam(home, true, QStringLiteral("NyxGame.exe"), "PATH");
-    QVERIFY(pointHomeAt(home));
+#ifdef Q_OS_WIN
+    if (layout == QStringLiteral("empty value")) {
+        layOutSteam(home);
+        QVERIFY(SteamRegistry::set(SteamRegistry::User, QString(QLatin1String(""))));
+    } else {
+        QVERIFY(pointSteamAt(home));
+    }
+#else
+    QVERIFY(pointSteamAt(home));
+#endif
     auto window = build(kNames, false);
     window->shortcutWanted = true;
     const QString styleBefore = window->ui->ShortCutButton->styleSheet();

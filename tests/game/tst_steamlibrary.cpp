@@ -1,12 +1,14 @@
 // Reading Steam's library lists, finding the game in the libraries they name, and the Steam
-// folders this machine offers.
+// folders this machine offers: the registry's on Windows, the usual install folders elsewhere.
 
+#include "SteamRegistry.h"
 #include "TestDir.h"
 #include "game/SteamLibrary.h"
 #include "platform/SteamRoots.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -16,6 +18,13 @@ namespace {
 const QString kFolderGame = QStringLiteral("NyxGame");
 const QString kExecutable = QStringLiteral("NyxGame.exe");
 const QString kData = QStringLiteral("NyxGame_Data");
+
+// The lists on disk follow the platform: drive-letter folders on Windows, POSIX ones elsewhere.
+#ifdef Q_OS_WIN
+constexpr bool kWindowsForm = true;
+#else
+constexpr bool kWindowsForm = false;
+#endif
 
 const QString kNative = QStringLiteral(".local/share/Steam");
 const QString kFlatpak = QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam");
@@ -33,16 +42,26 @@ QByteArray libraryList(const QStringList &pathLines, const QByteArray &eol = "\n
     return out + "}" + eol;
 }
 
-QString posixPathLine(const QString &folder)
+// A folder as Steam writes it into the list: on Windows with backslashes, each one doubled.
+QString listed(const QString &folder)
 {
-    return QStringLiteral("\"path\"\t\t\"%1\"").arg(folder);
+    if constexpr (!kWindowsForm)
+        return folder;
+    return QString(folder)
+        .replace(QLatin1Char('/'), QLatin1Char('\\'))
+        .replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
 }
 
-QStringList posixPathLines(const QStringList &folders)
+QString pathLine(const QString &folder)
+{
+    return QStringLiteral("\"path\"\t\t\"%1\"").arg(listed(folder));
+}
+
+QStringList pathLines(const QStringList &folders)
 {
     QStringList lines;
     for (const QString &folder : folders)
-        lines.append(posixPathLine(folder));
+        lines.append(pathLine(folder));
     return lines;
 }
 
@@ -101,7 +120,7 @@ QString exeIn(const QString &library)
 std::optional<QString> find(const QStringList &roots)
 {
     const std::optional<SteamGame> game =
-        findGameInLibraries(roots, kFolderGame, kExecutable, kData, false);
+        findGameInLibraries(roots, kFolderGame, kExecutable, kData, kWindowsForm);
     if (!game)
         return std::nullopt;
     return game->exePath;
@@ -134,6 +153,8 @@ private slots:
     void listsWithoutUsableLine();
     void relativeFolderNeverMatches();
     void steamFolderOnlyWhenListed();
+    void namesInAnyCase_data();
+    void namesInAnyCase();
     void noRootsFindNothing();
 
     void rootsInOrder_data();
@@ -297,6 +318,11 @@ void SteamLibraryTest::gamePaths_data()
         << true
         << QStringLiteral("C:/Program Files (x86)/Steam/steamapps/common/NyxGame/NyxGame.exe")
         << QStringLiteral("C:/Program Files (x86)/Steam/steamapps/common/NyxGame/NyxGame_Data");
+    // Qt's spelling of a drive, as the game folder taken from the path will have it.
+    QTest::newRow("windows lower-case drive")
+        << steamLibraryPathFromLine(QStringLiteral(R"("path" "d:\\games\\steamlibrary")"), true)
+        << true << QStringLiteral("D:/games/steamlibrary/steamapps/common/NyxGame/NyxGame.exe")
+        << QStringLiteral("D:/games/steamlibrary/steamapps/common/NyxGame/NyxGame_Data");
     QTest::newRow("windows drive root")
         << QStringLiteral(R"(E:\)") << true
         << QStringLiteral("E:/steamapps/common/NyxGame/NyxGame.exe")
@@ -332,7 +358,7 @@ void SteamLibraryTest::gamePaths()
 
 void SteamLibraryTest::searchOrder_data()
 {
-    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("order");
     QTest::addColumn<QStringList>("holding");
     QTest::addColumn<QString>("winner");
 
@@ -349,16 +375,16 @@ void SteamLibraryTest::searchOrder_data()
 
 void SteamLibraryTest::searchOrder()
 {
-    QFETCH(QStringList, listed);
+    QFETCH(QStringList, order);
     QFETCH(QStringList, holding);
     QFETCH(QString, winner);
     TestDir dir;
     QStringList folders;
-    for (const QString &name : listed) {
+    for (const QString &name : order) {
         folders.append(
             makeLibrary(dir, name, holding.contains(name) ? Holds::Complete : Holds::Nothing));
     }
-    writeList(dir, QStringLiteral("steam"), libraryList(posixPathLines(folders)));
+    writeList(dir, QStringLiteral("steam"), libraryList(pathLines(folders)));
 
     const std::optional<QString> found = find({dir.filePath(QStringLiteral("steam"))});
     if (winner.isEmpty()) {
@@ -390,7 +416,7 @@ void SteamLibraryTest::incompleteLibrarySkipped()
     TestDir dir;
     const QString first = makeLibrary(dir, QStringLiteral("first"), Holds(firstHolds));
     const QString second = makeLibrary(dir, QStringLiteral("second"));
-    writeList(dir, QStringLiteral("steam"), libraryList(posixPathLines({first, second})));
+    writeList(dir, QStringLiteral("steam"), libraryList(pathLines({first, second})));
 
     const std::optional<QString> found = find({dir.filePath(QStringLiteral("steam"))});
     QVERIFY(found);
@@ -425,11 +451,11 @@ void SteamLibraryTest::lineFormats()
     QFETCH(QByteArray, eol);
     TestDir dir;
     const QString folder = makeLibrary(dir, library);
-    const QByteArray list =
-        "\"libraryfolders\"" + eol + "{" + eol + "\t\"0\"" + eol + "\t{" + eol +
-        (indent + QStringLiteral("\"path\"") + gap + QLatin1Char('"') + folder + QLatin1Char('"'))
-            .toUtf8() +
-        eol + "\t}" + eol + "}" + eol;
+    const QByteArray list = "\"libraryfolders\"" + eol + "{" + eol + "\t\"0\"" + eol + "\t{" + eol +
+                            (indent + QStringLiteral("\"path\"") + gap + QLatin1Char('"') +
+                             listed(folder) + QLatin1Char('"'))
+                                .toUtf8() +
+                            eol + "\t}" + eol + "}" + eol;
     writeList(dir, QStringLiteral("steam"), list);
 
     const std::optional<QString> found = find({dir.filePath(QStringLiteral("steam"))});
@@ -455,8 +481,9 @@ void SteamLibraryTest::listsWithoutUsableLine()
     // A library that holds the game, named only by lines that must not count.
     const QString folder = makeLibrary(dir, QStringLiteral("lib"));
     writeList(dir, QStringLiteral("steam"),
-              line.isEmpty() ? QByteArray()
-                             : libraryList({QString(line).replace(QStringLiteral("%1"), folder)}));
+              line.isEmpty()
+                  ? QByteArray()
+                  : libraryList({QString(line).replace(QStringLiteral("%1"), listed(folder))}));
     QVERIFY(!find({dir.filePath(QStringLiteral("steam"))}));
 }
 
@@ -465,9 +492,10 @@ void SteamLibraryTest::relativeFolderNeverMatches()
     TestDir dir;
     makeLibrary(dir, QStringLiteral("lib"));
     writeList(dir, QStringLiteral("steam"),
-              libraryList(
-                  {posixPathLine(QStringLiteral("lib")), posixPathLine(QStringLiteral("./lib"))}));
-    // The relative folders would hold the game from here.
+              libraryList({pathLine(QStringLiteral("lib")), pathLine(QStringLiteral("./lib"))}));
+    // The relative folders would hold the game from here. Left again before the folder goes:
+    // Windows does not remove a process's current folder.
+    const auto leave = qScopeGuard([this] { QDir::setCurrent(m_cwd); });
     QVERIFY(QDir::setCurrent(dir.path()));
     QVERIFY(QFileInfo::exists(exeIn(QStringLiteral("lib"))));
     QVERIFY(!find({dir.filePath(QStringLiteral("steam"))}));
@@ -479,13 +507,61 @@ void SteamLibraryTest::steamFolderOnlyWhenListed()
     // The Steam folder holds the game itself, but its list names only another library.
     const QString steam = makeLibrary(dir, QStringLiteral("steam"));
     const QString other = makeLibrary(dir, QStringLiteral("other"), Holds::Nothing);
-    writeList(dir, QStringLiteral("steam"), libraryList(posixPathLines({other})));
+    writeList(dir, QStringLiteral("steam"), libraryList(pathLines({other})));
     QVERIFY(!find({steam}));
 
-    writeList(dir, QStringLiteral("steam"), libraryList(posixPathLines({other, steam})));
+    writeList(dir, QStringLiteral("steam"), libraryList(pathLines({other, steam})));
     const std::optional<QString> found = find({steam});
     QVERIFY(found);
     QCOMPARE(*found, exeIn(steam));
+}
+
+void SteamLibraryTest::namesInAnyCase_data()
+{
+    QTest::addColumn<QString>("folderOnDisk");
+    QTest::addColumn<QString>("executableOnDisk");
+    QTest::addColumn<QString>("dataOnDisk");
+    QTest::addColumn<bool>("libraryInOtherCase");
+
+    QTest::newRow("as configured") << kFolderGame << kExecutable << kData << false;
+    QTest::newRow("game folder in other case")
+        << QStringLiteral("nyxgame") << kExecutable << kData << false;
+    QTest::newRow("executable in other case")
+        << kFolderGame << QStringLiteral("NYXGAME.EXE") << kData << false;
+    QTest::newRow("data folder in other case")
+        << kFolderGame << kExecutable << QStringLiteral("nyxgame_data") << false;
+    QTest::newRow("library listed in other case") << kFolderGame << kExecutable << kData << true;
+}
+
+void SteamLibraryTest::namesInAnyCase()
+{
+    QFETCH(QString, folderOnDisk);
+    QFETCH(QString, executableOnDisk);
+    QFETCH(QString, dataOnDisk);
+    QFETCH(bool, libraryInOtherCase);
+    TestDir dir;
+    const QString game = QStringLiteral("lib/steamapps/common/") + folderOnDisk + QLatin1Char('/');
+    dir.createFile(game + executableOnDisk, "MZ");
+    dir.createDir(game + dataOnDisk);
+    const QString library = dir.filePath(QStringLiteral("lib"));
+    const QString named = libraryInOtherCase ? library.toUpper() : library;
+    writeList(dir, QStringLiteral("steam"), libraryList({pathLine(named)}));
+
+    const std::optional<QString> found = find({dir.filePath(QStringLiteral("steam"))});
+#ifdef Q_OS_WIN
+    // A Windows path names the same file in any letter case.
+    const bool holds = true;
+#else
+    const bool holds = folderOnDisk == kFolderGame && executableOnDisk == kExecutable &&
+                       dataOnDisk == kData && !libraryInOtherCase;
+#endif
+    if (!holds) {
+        QVERIFY(!found);
+        return;
+    }
+    QVERIFY(found);
+    // Spelled as the list and the configuration spell it, whatever the disk holds.
+    QCOMPARE(*found, exeIn(named));
 }
 
 void SteamLibraryTest::noRootsFindNothing()
@@ -495,11 +571,66 @@ void SteamLibraryTest::noRootsFindNothing()
     TestDir dir;
     QVERIFY(!find({dir.filePath(QStringLiteral("no such folder"))}));
 
+#ifdef Q_OS_WIN
+    // No Steam values in the registry, and looking for them makes no key (where the test may
+    // take away an empty one).
+    SteamRegistry registry;
+    if (!SteamRegistry::clear())
+        QSKIP("the machine-wide Steam value cannot be removed without elevation");
+    const bool userKeyGone = SteamRegistry::removeKeyIfEmpty(SteamRegistry::User);
+    const bool machineKeyGone = SteamRegistry::removeKeyIfEmpty(SteamRegistry::Machine);
+    QCOMPARE(steamRoots(), QStringList());
+    if (userKeyGone)
+        QVERIFY(!SteamRegistry::keyExists(SteamRegistry::User));
+    if (machineKeyGone)
+        QVERIFY(!SteamRegistry::keyExists(SteamRegistry::Machine));
+#else
     // No Steam folder at all under an empty home.
     QVERIFY(pointHomeAt(dir));
     QCOMPARE(steamRoots(), QStringList());
+#endif
 }
 
+#ifdef Q_OS_WIN
+// Windows keeps Steam's folder in the registry: the user's SteamPath, and the installer's
+// machine-wide InstallPath for when the user has none. A null string is an absent value.
+void SteamLibraryTest::rootsInOrder_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QStringList>("roots");
+
+    // As Steam writes them: SteamPath with forward slashes and in lower case, InstallPath with
+    // backslashes. Neither is rewritten.
+    const QString steamPath = QStringLiteral("c:/program files (x86)/steam");
+    const QString installPath = QStringLiteral(R"(C:\Program Files (x86)\Steam)");
+    QTest::newRow("neither") << QString() << QString() << QStringList();
+    QTest::newRow("user key only") << steamPath << QString() << QStringList{steamPath};
+    QTest::newRow("machine key only") << QString() << installPath << QStringList{installPath};
+    QTest::newRow("both, the user's wins") << QStringLiteral("d:/games/steam") << installPath
+                                           << QStringList{QStringLiteral("d:/games/steam")};
+    QTest::newRow("both naming one folder, once")
+        << steamPath << installPath << QStringList{steamPath};
+    QTest::newRow("user value empty, machine key used")
+        << QString(QLatin1String("")) << installPath << QStringList{installPath};
+    QTest::newRow("both empty") << QString(QLatin1String("")) << QString(QLatin1String(""))
+                                << QStringList();
+}
+
+void SteamLibraryTest::rootsInOrder()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, machine);
+    QFETCH(QStringList, roots);
+    SteamRegistry registry;
+    QVERIFY(SteamRegistry::set(SteamRegistry::User,
+                               user.isNull() ? std::nullopt : std::optional<QString>(user)));
+    if (!SteamRegistry::set(SteamRegistry::Machine,
+                            machine.isNull() ? std::nullopt : std::optional<QString>(machine)))
+        QSKIP("the machine-wide Steam value cannot be written without elevation");
+    QCOMPARE(steamRoots(), roots);
+}
+#else
 void SteamLibraryTest::rootsInOrder_data()
 {
     QTest::addColumn<QStringList>("created");
@@ -542,6 +673,7 @@ void SteamLibraryTest::rootsInOrder()
         expected.append(home.filePath(rel));
     QCOMPARE(steamRoots(), expected);
 }
+#endif
 
 void SteamLibraryTest::rootsDeduplicated_data()
 {
@@ -594,6 +726,18 @@ void SteamLibraryTest::rootsDeduplicated()
         home.createDir(rel);
     for (const QString &rel : files)
         home.createFile(rel, "x");
+#ifdef Q_OS_WIN
+    // Windows: Steam's Linux install folders are no roots, wherever HOME points; only the
+    // registry names one (rootsInOrder), so there is nothing to tell apart by real folder.
+    // (Links are left out: Windows would make shortcut files of them.)
+    Q_UNUSED(links);
+    Q_UNUSED(roots);
+    SteamRegistry registry;
+    if (!SteamRegistry::clear())
+        QSKIP("the machine-wide Steam value cannot be removed without elevation");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QCOMPARE(steamRoots(), QStringList());
+#else
     for (int i = 0; i + 1 < links.size(); i += 2) {
         const QString link = home.filePath(links.at(i));
         QDir().mkpath(QFileInfo(link).absolutePath());
@@ -606,8 +750,65 @@ void SteamLibraryTest::rootsDeduplicated()
     for (const QString &rel : roots)
         expected.append(home.filePath(rel));
     QCOMPARE(steamRoots(), expected);
+#endif
 }
 
+#ifdef Q_OS_WIN
+// Windows has one Steam folder at most: the machine-wide value stands in for an absent or
+// empty user value, never as a second folder to search.
+void SteamLibraryTest::secondRootHoldsGame_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("userLibraryHolds");
+    QTest::addColumn<QString>("winner");
+
+    QTest::newRow("user library lacks the data folder")
+        << QStringLiteral("folder") << false << QString();
+    QTest::newRow("user folder without a list") << QStringLiteral("no list") << false << QString();
+    QTest::newRow("user value absent")
+        << QStringLiteral("absent") << false << QStringLiteral("machine");
+    QTest::newRow("user value empty")
+        << QStringLiteral("empty") << false << QStringLiteral("machine");
+    QTest::newRow("both hold, the user's wins")
+        << QStringLiteral("folder") << true << QStringLiteral("user");
+}
+
+void SteamLibraryTest::secondRootHoldsGame()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, userLibraryHolds);
+    QFETCH(QString, winner);
+    TestDir dir;
+    const QString userSteam = makeLibrary(dir, QStringLiteral("AppData/Steam"),
+                                          userLibraryHolds ? Holds::Complete : Holds::ExeOnly);
+    if (user != QStringLiteral("no list"))
+        writeList(dir, QStringLiteral("AppData/Steam"), libraryList(pathLines({userSteam})));
+    const QString machineSteam = dir.createDir(QStringLiteral("Program Files (x86)/Steam"));
+    const QString sdCard = makeLibrary(dir, QStringLiteral("D/SteamLibrary"));
+    writeList(dir, QStringLiteral("Program Files (x86)/Steam"),
+              libraryList(pathLines({machineSteam, sdCard})));
+
+    SteamRegistry registry;
+    // As Steam writes them: the user's value in lower case with forward slashes, the
+    // installer's with backslashes.
+    std::optional<QString> userValue;
+    if (user == QStringLiteral("empty"))
+        userValue = QString(QLatin1String(""));
+    else if (user != QStringLiteral("absent"))
+        userValue = userSteam.toLower();
+    QVERIFY(SteamRegistry::set(SteamRegistry::User, userValue));
+    if (!SteamRegistry::set(SteamRegistry::Machine, QDir::toNativeSeparators(machineSteam)))
+        QSKIP("the machine-wide Steam value cannot be written without elevation");
+
+    const std::optional<QString> found = find(steamRoots());
+    if (winner.isEmpty()) {
+        QVERIFY(!found);
+        return;
+    }
+    QVERIFY(found);
+    QCOMPARE(*found, exeIn(winner == QStringLiteral("user") ? userSteam : sdCard));
+}
+#else
 void SteamLibraryTest::secondRootHoldsGame_data()
 {
     QTest::addColumn<QString>("nativeList");
@@ -630,12 +831,12 @@ void SteamLibraryTest::secondRootHoldsGame()
     const QString native =
         makeLibrary(home, kNative, nativeLibraryHolds ? Holds::Complete : Holds::ExeOnly);
     if (nativeList == QStringLiteral("native"))
-        writeList(home, kNative, libraryList(posixPathLines({native})));
+        writeList(home, kNative, libraryList(pathLines({native})));
     else if (nativeList == QStringLiteral("empty"))
         writeList(home, kNative, QByteArray());
     const QString flatpak = home.createDir(kFlatpak);
     const QString sdCard = makeLibrary(home, QStringLiteral("media/SDCARD"));
-    writeList(home, kFlatpak, libraryList(posixPathLines({flatpak, sdCard})));
+    writeList(home, kFlatpak, libraryList(pathLines({flatpak, sdCard})));
     QVERIFY(pointHomeAt(home));
 
     const QStringList roots = steamRoots();
@@ -644,6 +845,7 @@ void SteamLibraryTest::secondRootHoldsGame()
     QVERIFY(found);
     QCOMPARE(*found, exeIn(nativeWins ? native : sdCard));
 }
+#endif
 
 QTEST_GUILESS_MAIN(SteamLibraryTest)
 #include "tst_steamlibrary.moc"
