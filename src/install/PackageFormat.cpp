@@ -5,13 +5,18 @@
 
 #include <nyxor/BuildSettings.h>
 
+#include <QFile>
 #include <QIODevice>
 
 namespace PackageFormat {
 
+// Two pieces, joined when the program starts: a string literal of its own is never next to
+// the other's bytes (each ends in a NUL), and the join happens on the heap.
+const QByteArray Marker = QByteArray("Corve").append("lith");
+
 qint64 findMarker(QIODevice &device)
 {
-    const QByteArray marker(Marker, MarkerLength);
+    const QByteArray &marker = Marker;
     QByteArray carry;
     while (!device.atEnd()) {
         const QByteArray block = device.read(SearchBlock);
@@ -24,6 +29,12 @@ qint64 findMarker(QIODevice &device)
         carry = buffer.right(MarkerLength - 1);
     }
     return -1;
+}
+
+bool fileHoldsMarker(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && findMarker(file) >= 0;
 }
 
 void skipLine(QIODevice &device)

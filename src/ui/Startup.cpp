@@ -7,6 +7,7 @@
 #include "config/LateAssets.h"
 #include "config/ResourceLayout.h"
 #include "config/SealedFile.h"
+#include "install/PackageFormat.h"
 #include "platform/FontConfigWarmup.h"
 #include "platform/HeapWarmup.h"
 #include "platform/MciCommand.h"
@@ -261,11 +262,21 @@ int runNyxor(QApplication &app, const QString &dir)
 
     // The first show's music set-up loads the sound framework; it waits for the first frame.
     holdMciCommands(soundHoldMaxMs);
+    // Started without a carrier, the program is its own ("Cài Việt hóa.exe" is the program with
+    // the package appended); its file is searched while the window is built. Without a package
+    // exePath stays empty, and an install ends with the locator's open error.
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString ownFile = QCoreApplication::applicationFilePath();
+    std::future<bool> ownPackage;
+    if (arguments.size() <= 1)
+        ownPackage = std::async(std::launch::async,
+                                [ownFile] { return PackageFormat::fileHoldsMarker(ownFile); });
     MainWindow window;
     window.installEventFilter(new SoundAfterFirstFrame(&window));
-    const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() > 1)
         window.exePath = arguments.at(1);
+    else if (ownPackage.get())
+        window.exePath = ownFile;
     window.show();
     watchFirstPaint(&window);
     return app.exec();

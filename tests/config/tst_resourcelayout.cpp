@@ -31,23 +31,33 @@ const QMap<QString, QByteArray> &skinFiles()
     return files;
 }
 
-// What rcc itself writes for the skin files (tree last).
+// What rcc itself writes for the skin files (tree last). rcc gets names relative to its
+// working folder only: under Wine it is the build host's, which reads no drive path.
 QByteArray rccBundle(const TestDir &dir, int formatVersion, bool compress)
 {
     QString qrc = QStringLiteral("<RCC><qresource prefix=\"/\">\n");
     for (auto it = skinFiles().begin(); it != skinFiles().end(); ++it) {
-        const QString path = dir.createFile(QStringLiteral("skin/") + it.key(), it.value());
-        qrc += QStringLiteral("<file alias=\"%1\">%2</file>\n").arg(it.key(), path);
+        dir.createFile(QStringLiteral("skin/") + it.key(), it.value());
+        qrc += QStringLiteral("<file alias=\"%1\">skin/%1</file>\n").arg(it.key());
     }
     qrc += QStringLiteral("</qresource></RCC>\n");
-    const QString qrcPath = dir.createFile(QStringLiteral("skin.qrc"), qrc.toUtf8());
+    dir.createFile(QStringLiteral("skin.qrc"), qrc.toUtf8());
     QStringList args = {QStringLiteral("--binary"), QStringLiteral("--format-version"),
                         QString::number(formatVersion), QStringLiteral("-o"),
-                        dir.filePath(QStringLiteral("skin.rcc"))};
+                        QStringLiteral("skin.rcc")};
     if (!compress)
         args << QStringLiteral("--no-compress");
-    args << qrcPath;
-    if (QProcess::execute(QStringLiteral(NYXOR_RCC), args) != 0)
+#ifdef Q_OS_WIN
+    // The host's rcc compresses with zstd, which the Windows Qt does not read.
+    args << QStringLiteral("--no-zstd");
+#endif
+    args << QStringLiteral("skin.qrc");
+    QProcess rcc;
+    rcc.setWorkingDirectory(dir.path());
+    rcc.setProcessChannelMode(QProcess::ForwardedChannels);
+    rcc.start(QStringLiteral(NYXOR_RCC), args);
+    if (!rcc.waitForFinished(-1) || rcc.exitStatus() != QProcess::NormalExit ||
+        rcc.exitCode() != 0)
         return QByteArray();
     return dir.read(QStringLiteral("skin.rcc"));
 }

@@ -7,6 +7,7 @@
 #include "install/EntryLimits.h"
 #include "install/PackageFormat.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -53,6 +54,8 @@ struct Result
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray outBytes; // as written, for the byte-exact checks
+    QByteArray errBytes;
 
     // For failure messages.
     QByteArray describe() const
@@ -82,6 +85,12 @@ Result nyxpack(const QStringList &args, const QString &workingDir = QString())
     process.setWorkingDirectory(workingDir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+#ifdef NYXOR_HOST_TOOLS_DIR
+    // The Windows SDK has no rcc.exe: nyxpack finds the bridge to the host's rcc on PATH.
+    env.insert(QStringLiteral("PATH"),
+               QDir::toNativeSeparators(QStringLiteral(NYXOR_HOST_TOOLS_DIR)) + QLatin1Char(';') +
+                   env.value(QStringLiteral("PATH")));
+#endif
     process.setProcessEnvironment(env);
     process.start(qEnvironmentVariable("NYXPACK"), args);
     Result result;
@@ -92,8 +101,30 @@ Result nyxpack(const QStringList &args, const QString &workingDir = QString())
         return result;
     }
     result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.outBytes = process.readAllStandardOutput();
+    result.errBytes = process.readAllStandardError();
+    result.out = QString::fromUtf8(result.outBytes);
+    result.err = QString::fromUtf8(result.errBytes);
+    return result;
+}
+
+// Runs a program other than nyxpack, its output captured.
+Result run(const QString &program, const QStringList &args = {})
+{
+    QProcess process;
+    process.start(program, args);
+    Result result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        result.err = program + QStringLiteral(" did not finish normally: ") + process.errorString();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.outBytes = process.readAllStandardOutput();
+    result.errBytes = process.readAllStandardError();
+    result.out = QString::fromUtf8(result.outBytes);
+    result.err = QString::fromUtf8(result.errBytes);
     return result;
 }
 
@@ -162,6 +193,10 @@ private slots:
     void packIsDeterministic();
     void packRefuses_data();
     void packRefuses();
+    void backslashInAName();
+    void selfCarryingInstaller_data();
+    void selfCarryingInstaller();
+    void outputIsUtf8WithLineFeeds();
     void listRejects_data();
     void listRejects();
     void installStopsOnBadEntry_data();
@@ -351,8 +386,6 @@ void TestNyxpack::packRefuses_data()
         << QString() << marked << false << QStringLiteral("Corvelith");
     QTest::newRow("carrier holding the marker, side file")
         << QString() << marked << true << QStringLiteral("Corvelith");
-    QTest::newRow("backslash in a name") << QStringLiteral("data/a\\b.txt") << QByteArray() << false
-                                         << QStringLiteral("data/a\\b.txt");
     QTest::newRow("leading space")
         << QStringLiteral(" lead.txt") << QByteArray() << false << QStringLiteral(" lead.txt");
     QTest::newRow("trailing space") << QStringLiteral("data/trail.txt ") << QByteArray() << true
@@ -393,6 +426,116 @@ void TestNyxpack::packRefuses()
     QVERIFY2(pack.err.contains(named), pack.describe());
     QCOMPARE(TestDir::snapshot(box.filePath(QStringLiteral("dist"))),
              (QMap<QString, QByteArray>()));
+}
+
+// A name with a backslash: on Linux a file of that name, which the installer would read as two
+// segments, so pack refuses it; on Windows the backslash is a separator already, the file is
+// data/a/b.txt and is packed under that name.
+void TestNyxpack::backslashInAName()
+{
+    TestDir box;
+    box.createFile(QStringLiteral("patch/data/good.txt"), "fine");
+    box.createFile(QStringLiteral("patch/data/a\\b.txt"), "in a folder on Windows");
+    const QString config = box.createFile(QStringLiteral("config.json"), kConfig);
+    box.createDir(QStringLiteral("dist"));
+    const QString out = box.filePath(QStringLiteral("dist/Setup.exe"));
+    const Result pack = nyxpack({QStringLiteral("pack"), box.filePath(QStringLiteral("patch")),
+                                 QStringLiteral("--config"), config, QStringLiteral("-o"), out});
+#ifdef Q_OS_WIN
+    QVERIFY2(pack.exitCode == 0, pack.describe());
+    const Result list = nyxpack({QStringLiteral("list"), out, QStringLiteral("--config"), config});
+    QVERIFY2(list.exitCode == 0, list.describe());
+    const QMap<QString, QString> expected = {
+        {QStringLiteral("data/a/b.txt"), QStringLiteral("22")},
+        {QStringLiteral("data/good.txt"), QStringLiteral("4")}};
+    QCOMPARE(list.lines(QRegularExpression(QStringLiteral("^ *(\\d+)  (.+)$")), 2, 1), expected);
+#else
+    QVERIFY2(pack.exitCode == 1, pack.describe());
+    QVERIFY2(pack.err.contains(QStringLiteral("data/a\\b.txt")), pack.describe());
+    QCOMPARE(TestDir::snapshot(box.filePath(QStringLiteral("dist"))),
+             (QMap<QString, QByteArray>()));
+#endif
+}
+
+// One double-clickable installer: a real program as the carrier, the package appended. The
+// shipped programs hold no marker of their own (pack would refuse them, and the search would
+// stop at their copy), the package is found and installs, and the program still runs.
+void TestNyxpack::selfCarryingInstaller_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<bool>("side");
+    QTest::newRow("test program, inline") << QStringLiteral(NYXOR_CARRIER_PROBE) << true << false;
+    QTest::newRow("test program, side file") << QStringLiteral(NYXOR_CARRIER_PROBE) << true << true;
+    QTest::newRow("nyxor") << QStringLiteral(NYXOR_EXE) << false << false;
+    QTest::newRow("nyxpack") << qEnvironmentVariable("NYXPACK") << false << false;
+}
+
+void TestNyxpack::selfCarryingInstaller()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, runs);
+    QFETCH(bool, side);
+
+    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+    QVERIFY2(!PackageFormat::fileHoldsMarker(program), qPrintable(program));
+    Sandbox box;
+    box.dir.createFile(QStringLiteral("patch/") + kDialogue, "Xin chào!\n");
+    box.dir.createFile(QStringLiteral("patch/data/added.txt"), "added by the patch");
+    box.dir.createDir(QStringLiteral("dist"));
+    const QString out = box.dir.filePath(QStringLiteral("dist/Cài Việt hóa.exe"));
+    QStringList extra = {QStringLiteral("--carrier"), program};
+    if (side)
+        extra << QStringLiteral("--side");
+    const QString failure = packTo(box.dir.filePath(QStringLiteral("patch")), out, extra);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QFile carrier(program);
+    QVERIFY(carrier.open(QIODevice::ReadOnly));
+    const QByteArray carrierBytes = carrier.readAll();
+    const QByteArray packed = box.dir.read(QStringLiteral("dist/Cài Việt hóa.exe"));
+    QVERIFY(packed.startsWith(carrierBytes));
+    QCOMPARE(packed.indexOf(PackageFormat::Marker), carrierBytes.size());
+    QVERIFY(PackageFormat::fileHoldsMarker(out));
+    QVERIFY(QFileInfo(out).isExecutable());
+
+    const Result list =
+        nyxpack({QStringLiteral("list"), out, QStringLiteral("--config"), box.config});
+    QVERIFY2(list.exitCode == 0, list.describe());
+    const QMap<QString, QString> expected = {
+        {kDialogue, QStringLiteral("11")},
+        {QStringLiteral("data/added.txt"), QStringLiteral("18")}};
+    QCOMPARE(list.lines(QRegularExpression(QStringLiteral("^ *(\\d+)  (.+)$")), 2, 1), expected);
+    const Result install = nyxpack({QStringLiteral("install"), out, QStringLiteral("--game-exe"),
+                                    box.exe, QStringLiteral("--config"), box.config});
+    QVERIFY2(install.exitCode == 0, install.describe());
+    QCOMPARE(box.readGame(kDialogue), QByteArray("Xin chào!\n"));
+    QCOMPARE(box.readGame(QStringLiteral("data/added.txt")), QByteArray("added by the patch"));
+
+    if (runs) {
+        const Result started = run(out);
+        QVERIFY2(started.exitCode == 0, started.describe());
+        QVERIFY2(started.out.startsWith(QStringLiteral("carrier probe ran")), started.describe());
+    }
+}
+
+// What nyxpack writes to a file or a pipe: the UTF-8 bytes of a Vietnamese path, each line
+// ended by a line feed alone, on stdout and on stderr alike.
+void TestNyxpack::outputIsUtf8WithLineFeeds()
+{
+    Sandbox box;
+    const QString damaged = QStringLiteral("dữ liệu/hỏng.bin");
+    PackageFixture package(key());
+    package.add(kDialogue, "Xin chào!").addRaw(damaged, "64", randomBytes(64, 8));
+    const QString carrier = box.dir.createFile(QStringLiteral("Setup.exe"), package.carrier());
+
+    const Result list =
+        nyxpack({QStringLiteral("list"), carrier, QStringLiteral("--config"), box.config});
+    QVERIFY2(list.exitCode == 1, list.describe());
+    // "Xin chào!" is 10 bytes in UTF-8.
+    QCOMPARE(list.outBytes, QByteArray("          10  ") + kDialogue.toUtf8() +
+                                "\n2 entries, 10 bytes, 1 unusable\n");
+    QCOMPARE(list.errBytes, (kDamaged + damaged).toUtf8() + '\n');
 }
 
 void TestNyxpack::listRejects_data()

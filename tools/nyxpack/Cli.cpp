@@ -2,6 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "config/SealedFile.h"
+#include "platform/Terminal.h"
 
 #include <cstdio>
 
@@ -54,18 +55,12 @@ int Command::requireOptions(const QStringList &options) const
 
 void out(const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    if (!text.endsWith(QLatin1Char('\n')))
-        std::fputc('\n', stdout);
-    std::fflush(stdout);
+    writeTerminalText(stdout, text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n'));
 }
 
 void err(const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stderr);
-    if (!text.endsWith(QLatin1Char('\n')))
-        std::fputc('\n', stderr);
-    std::fflush(stderr);
+    writeTerminalText(stderr, text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n'));
 }
 
 int fail(const QString &message)

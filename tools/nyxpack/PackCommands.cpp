@@ -276,6 +276,15 @@ int packCommand(const QStringList &args)
     }
     if (!out.commit() || (side && !sideOut.commit()))
         return cli::fail(QStringLiteral("nyxpack: cannot write %1").arg(outPath));
+    // A program as carrier makes a program: the output runs as the carrier did.
+    if (command.isSet(QStringLiteral("carrier"))) {
+        const QFileDevice::Permissions exec =
+            QFileInfo(command.value(QStringLiteral("carrier"))).permissions() &
+            (QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup |
+             QFileDevice::ExeOther);
+        if (exec)
+            QFile::setPermissions(outPath, QFileInfo(outPath).permissions() | exec);
+    }
     cli::out(QStringLiteral("%1 files (%2 bytes) packed into %3")
                  .arg(files.size())
                  .arg(contentBytes)

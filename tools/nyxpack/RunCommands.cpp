@@ -76,11 +76,8 @@ int installCommand(const QStringList &args)
     QObject::connect(worker, &StartInstall::logUpdated, &context,
                      [](const QString &message) { cli::err(message); });
     QObject::connect(worker, &StartInstall::progressUpdated, &context, [live](int percentage) {
-        if (live)
-            std::fprintf(stderr, "\rInstalling... %3d%%", percentage);
-        else
-            std::fprintf(stderr, "progress %d%%\n", percentage);
-        std::fflush(stderr);
+        writeTerminalText(stderr, live ? QStringLiteral("\rInstalling... %1%").arg(percentage, 3)
+                                       : QStringLiteral("progress %1%\n").arg(percentage));
     });
     QObject::connect(worker, &StartInstall::installationFinished, &context,
                      [&finished] { finished = true; });
@@ -95,7 +92,7 @@ int installCommand(const QStringList &args)
     const int entries = int(worker->recordedEntries().size());
     delete worker; // its thread has ended
     if (live)
-        std::fputc('\n', stderr);
+        writeTerminalText(stderr, QStringLiteral("\n"));
 
     if (!finished)
         return cli::fail(failure.isEmpty() ? QStringLiteral("nyxpack install: the run was stopped")

@@ -34,14 +34,23 @@ int sealTo(const QByteArray &payload, const char *magic, const QString &out)
     return cli::Ok;
 }
 
+// The resource compiler: as given, else Qt's own beside its libraries, else on PATH (where
+// Windows also tries the suffixes of PATHEXT).
 QString findRcc(const QString &given)
 {
     if (!given.isEmpty())
         return given;
-    const QString beside =
-        QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/rcc");
-    if (QFileInfo(beside).isExecutable())
-        return beside;
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("rcc.exe");
+#else
+    const QString name = QStringLiteral("rcc");
+#endif
+    for (const QLibraryInfo::LibraryPath where :
+         {QLibraryInfo::LibraryExecutablesPath, QLibraryInfo::BinariesPath}) {
+        const QString beside = QLibraryInfo::path(where) + QLatin1Char('/') + name;
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
     return QStandardPaths::findExecutable(QStringLiteral("rcc"));
 }
 
@@ -143,33 +152,44 @@ int assetsCommand(const QStringList &args)
         files.append(QDir(dir).relativeFilePath(it.next()));
     std::sort(files.begin(), files.end());
 
-    QTemporaryDir work;
+    // rcc is given only paths relative to its working folder, a temporary one beside OUT: the
+    // rcc at hand may be a build host's tool, which reads no path of this program's own form
+    // (a Windows drive path handed to a Linux rcc under Wine).
+    const QString outPath = QFileInfo(command.positional().at(1)).absoluteFilePath();
+    QTemporaryDir work(QFileInfo(outPath).absolutePath() + QStringLiteral("/.nyxpack-XXXXXX"));
     if (!work.isValid())
-        return cli::fail(QStringLiteral("nyxpack: cannot create a temporary folder"));
+        return cli::fail(
+            QStringLiteral("nyxpack: cannot create a temporary folder beside %1").arg(outPath));
+    const QDir workDir(work.path());
     QString qrc = QStringLiteral("<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n");
     for (const QString &rel : files)
         qrc += QStringLiteral("  <file alias=\"%1\">%2</file>\n")
-                   .arg(xmlEscaped(rel), xmlEscaped(dir + QLatin1Char('/') + rel));
+                   .arg(xmlEscaped(rel),
+                        xmlEscaped(workDir.relativeFilePath(dir + QLatin1Char('/') + rel)));
     qrc += QStringLiteral("</qresource>\n</RCC>\n");
     QString error;
-    const QString qrcPath = work.filePath(QStringLiteral("assets.qrc"));
-    const QString rccOut = work.filePath(QStringLiteral("assets.rcc"));
-    if (!writeFileAtomically(qrcPath, qrc.toUtf8(), &error))
+    const QString qrcName = QStringLiteral("assets.qrc");
+    const QString rccName = QStringLiteral("assets.rcc");
+    if (!writeFileAtomically(workDir.filePath(qrcName), qrc.toUtf8(), &error))
         return cli::fail(QStringLiteral("nyxpack: ") + error);
 
-    QStringList rccArgs = {QStringLiteral("--binary"), QStringLiteral("-o"), rccOut};
+    // zlib, never zstd: the bundle is made on one system for a window built on another, whose
+    // Qt may read no zstd (the Windows one here reads none).
+    QStringList rccArgs = {QStringLiteral("--binary"), QStringLiteral("--no-zstd"),
+                           QStringLiteral("-o"), rccName};
     if (command.isSet(QStringLiteral("no-compress")))
         rccArgs << QStringLiteral("--no-compress");
-    rccArgs << qrcPath;
+    rccArgs << qrcName;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setWorkingDirectory(work.path());
     process.start(rcc, rccArgs);
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
         return cli::fail(QStringLiteral("nyxpack: %1 failed").arg(rcc));
     QByteArray bundle;
-    if (!readWholeFile(rccOut, bundle))
-        return cli::fail(QStringLiteral("nyxpack: rcc wrote no bundle"));
+    if (!readWholeFile(workDir.filePath(rccName), bundle))
+        return cli::fail(QStringLiteral("nyxpack: %1 wrote no bundle").arg(rcc));
     // The background frames last, so the window can start before they are unsealed.
     const QByteArray arranged = arrangeResourceBundle(bundle);
     if (arranged.isEmpty())
