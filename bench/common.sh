@@ -1,10 +1,11 @@
 # Shared by the benchmarks (sourced, not run): the checks, the work folder and the X server.
 # Each function stops the benchmark with a message on stderr when it cannot do its part.
 
-# bench_require_bin_dir DIR: nyxor and the demo skin's sealed files are in DIR.
+# bench_require_bin_dir DIR [PROGRAM]: PROGRAM (default nyxor) and the demo skin's sealed files
+# are in DIR.
 bench_require_bin_dir() {
     local f
-    for f in nyxor Resource.nyx config.nyx; do
+    for f in "${2:-nyxor}" Resource.nyx config.nyx; do
         [[ -e "$1/$f" ]] || { echo "bench: no $1/$f (build the demo skin: cmake --build build)" >&2; exit 1; }
     done
 }
@@ -40,7 +41,17 @@ bench_stop_xvfb() {
     xvfb_pid=""
 }
 
+# bench_on_exit COMMAND: run COMMAND at exit too, before the work folder goes.
+bench_exit_hooks=()
+bench_on_exit() {
+    bench_exit_hooks+=("$1")
+}
+
 bench_cleanup() {
+    local hook
+    for hook in "${bench_exit_hooks[@]}"; do
+        "$hook" || true
+    done
     bench_stop_xvfb
     [[ "${BENCH_KEEP:-0}" == 1 ]] || rm -rf "$work"
 }
@@ -67,4 +78,13 @@ bench_start_xvfb() {
     display="$(tr -d '[:space:]' <"$work/display")"
     [[ -n "$display" ]] || { cat "$work/xvfb.log" >&2; echo "bench: Xvfb did not start" >&2; exit 1; }
     mkdir -p -m 700 "$work/xdg-runtime"
+}
+
+# bench_build_bare_window [CMAKE ARGS...]: builds bench/bare_window into $work/bare-build (extra
+# arguments go to the configure step, e.g. a cross toolchain).
+bench_build_bare_window() {
+    cmake -S "$root/bench/bare_window" -B "$work/bare-build" -DCMAKE_BUILD_TYPE=Release "$@" \
+        >"$work/bare-build.log" 2>&1 \
+        && cmake --build "$work/bare-build" >>"$work/bare-build.log" 2>&1 \
+        || { cat "$work/bare-build.log" >&2; echo "bench: the bare window does not build" >&2; exit 1; }
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time of the nyxor window against a bare Qt window, measured side by side.
 # Usage: bash bench/startup.sh        (from the repo root, after `cmake --build build`)
+#        bash bench/startup.sh --wine (after bash scripts/build-windows.sh: nyxor.exe under Wine)
 #   NYXOR_BIN_DIR=path  folder holding nyxor, Resource.nyx and config.nyx (default build/bin,
 #                       where the build puts the demo skin); copied whole into the work folder
 #                       before the first run
@@ -27,6 +28,19 @@
 # (its start is not in any figure), and QT_QPA_PLATFORM=offscreen. On each, the programs run
 # interleaved (bare, nyxor, bare, nyxor, ...), BENCH_RUNS times each; no run is dropped, no run
 # is a warm-up. A run that fails or prints no figure stops the benchmark.
+# --wine: the Windows program instead. NYXOR_WIN_BUILD_DIR (default build-win) is the cross build;
+# its release/ folder (nyxor.exe, its DLLs and plugins, the demo skin) is copied to the work
+# folder, and the bare window is built there with the same SDK's toolchain and run from that
+# same folder, so both load the same Qt DLLs and plugins. Both run under the same Wine: the
+# build's prefix (build-win/wine-prefix), one wine server kept up for the whole benchmark and one
+# Xvfb display (tests/windows/wine-env.sh). One table: Qt's windows platform, as the release
+# ships it (its only platform plugin), on Wine's X11 driver. A run whose program crashes counts
+# as failed (Wine's debugger is kept out, so the run ends at once); one that has painted its
+# frame but does not end within 10 s is killed, its figure kept; either is listed at the end
+# and fails the benchmark. The process start is Windows' creation time (GetProcessTimes, in
+# 100 ns units): Wine takes it once its loader has set the process up, so Wine's own start-up
+# before that is in neither figure.
+#
 # Reported per program: median, min and p90 (nearest rank) of first-paint-ms; the ratio of the
 # medians nyxor / bare against the goal of 1.5. Then, per program, the median time spent
 # between consecutive start-up stages the probe saw (see src/ui/FirstPaintProbe.h); those
@@ -36,40 +50,73 @@ set -euo pipefail
 root="$(pwd)"
 [[ -f "$root/bench/bare_window/main.cpp" && -f "$root/src/ui/FirstPaintProbe.cpp" ]] \
     || { echo "bench: run from the repo root" >&2; exit 1; }
-bin_dir="${NYXOR_BIN_DIR:-$root/build/bin}"
+mode=native
+if [[ "${1:-}" == --wine ]]; then
+    mode=wine
+elif [[ $# -gt 0 ]]; then
+    echo "usage: bash bench/startup.sh [--wine]" >&2
+    exit 2
+fi
 runs="${BENCH_RUNS:-15}"
 run_timeout="${BENCH_TIMEOUT:-30}"
 
 # shellcheck source=bench/common.sh
 source "$root/bench/common.sh"
-bench_require_bin_dir "$bin_dir"
 bench_require_tools Xvfb cmake python3
 
-bench_work_dir startup
-bench_snapshot_bin "$bin_dir"
-echo "nyxor:       $bin_dir/nyxor (copied with its folder to $work/nyxor-bin)"
+if [[ "$mode" == native ]]; then
+    bin_dir="${NYXOR_BIN_DIR:-$root/build/bin}"
+    bench_require_bin_dir "$bin_dir"
+    bench_work_dir startup
+    bench_snapshot_bin "$bin_dir"
+    echo "nyxor:       $bin_dir/nyxor (copied with its folder to $work/nyxor-bin)"
 
-# ---- the bare window -------------------------------------------------------------------------
-echo "building the bare window..."
-cmake -S "$root/bench/bare_window" -B "$work/bare-build" -DCMAKE_BUILD_TYPE=Release \
-    >"$work/bare-build.log" 2>&1 \
-    && cmake --build "$work/bare-build" >>"$work/bare-build.log" 2>&1 \
-    || { cat "$work/bare-build.log" >&2; echo "bench: the bare window does not build" >&2; exit 1; }
-bare="$work/bare-build/bare_window"
-echo "bare window: $bare"
+    # ---- the bare window ---------------------------------------------------------------------
+    echo "building the bare window..."
+    bench_build_bare_window
+    bare="$work/bare-build/bare_window"
+    nyxor="$work/nyxor-bin/nyxor"
+    echo "bare window: $bare"
 
-# ---- one X server for every X11 run ----------------------------------------------------------
-bench_start_xvfb
-echo "Xvfb:        :$display (pid $xvfb_pid)"
+    # ---- one X server for every X11 run ------------------------------------------------------
+    bench_start_xvfb
+    echo "Xvfb:        :$display (pid $xvfb_pid)"
+else
+    win="${NYXOR_WIN_BUILD_DIR:-$root/build-win}"
+    bench_require_bin_dir "$win/release" nyxor.exe
+    sdk=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=\(.*\)\/mingw-w64-x86_64.cmake$/\1/p' \
+        "$win/CMakeCache.txt")
+    [[ -n "$sdk" ]] || { echo "bench: $win/CMakeCache.txt names no Windows SDK" >&2; exit 1; }
+    bench_work_dir startup-wine
+    bench_snapshot_bin "$win/release"
+    echo "nyxor:       $win/release/nyxor.exe (copied with its folder to $work/nyxor-bin)"
+
+    echo "building the bare window with the SDK's toolchain..."
+    bench_build_bare_window -DCMAKE_TOOLCHAIN_FILE="$sdk/mingw-w64-x86_64.cmake" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+    # Beside nyxor.exe: the same Qt DLLs and plugins.
+    cp "$work/bare-build/bare_window.exe" "$work/nyxor-bin/"
+    bare="$work/nyxor-bin/bare_window.exe"
+    nyxor="$work/nyxor-bin/nyxor.exe"
+    echo "bare window: $bare"
+
+    # shellcheck source=tests/windows/wine-env.sh
+    source "$root/tests/windows/wine-env.sh"
+    nyxor_wine_start "$win"
+    bench_on_exit nyxor_wine_stop
+    display="${DISPLAY#:}"
+    echo "Wine:        $WINE, prefix $WINEPREFIX, Xvfb :$display"
+fi
 
 # ---- the runs and the tables -----------------------------------------------------------------
-python3 - "$bare" "$work/nyxor-bin/nyxor" "$display" "$runs" "$run_timeout" "$work" <<'EOF'
-import math, os, statistics, subprocess, sys
+python3 - "$bare" "$nyxor" "$display" "$runs" "$run_timeout" "$work" "$mode" "${WINE:-}" <<'EOF'
+import math, os, statistics, subprocess, sys, time
 
-bare, nyxor, display, runs, run_timeout, work = sys.argv[1:]
+bare, nyxor, display, runs, run_timeout, work, mode, wine = sys.argv[1:]
 runs, run_timeout = int(runs), float(run_timeout)
 programs = [("bare", bare), ("nyxor", nyxor)]
 goal = 1.5
+platforms = ("xvfb", "offscreen") if mode == "native" else ("wine-x11",)
 
 stages = ["loaded", "app", "palette", "font", "widget", "create", "shown", "called", "expose",
           "paint", "frame"]
@@ -91,6 +138,11 @@ def env_for(platform):
     env = dict(os.environ)
     env["NYXOR_FIRST_PAINT_PROBE"] = "1"
     env["NYXOR_FIRST_PAINT_MARKS"] = "1"
+    if mode == "wine":
+        # A crash ends the run at once instead of waiting in Wine's debugger.
+        env["WINEDLLOVERRIDES"] = env.get("WINEDLLOVERRIDES", "") + ";winedbg.exe=d"
+        env.pop("WINEQT_QPA_PLATFORM", None)
+        return env
     env["XDG_RUNTIME_DIR"] = os.path.join(work, "xdg-runtime")
     if platform == "xvfb":
         env["QT_QPA_PLATFORM"] = "xcb"
@@ -102,14 +154,29 @@ def env_for(platform):
 
 def run_once(platform, name, path, index):
     log = os.path.join(work, f"{platform}-{name}-{index:02d}.log")
-    try:
-        p = subprocess.run([path], cwd=work, env=env_for(platform), stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=run_timeout)
-        err, rc = p.stderr.decode("utf-8", "replace"), p.returncode
-    except subprocess.TimeoutExpired as e:
-        err, rc = (e.stderr or b"").decode("utf-8", "replace"), "timeout"
-    with open(log, "w") as f:
-        f.write(err)
+    # Into a file: Wine's helper processes inherit the stream and outlive the program.
+    with open(log, "wb") as f:
+        p = subprocess.Popen([wine, path] if wine else [path], cwd=work, env=env_for(platform),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=f)
+    def painted():
+        with open(log, "rb") as f:
+            return b"first-paint-ms" in f.read()
+    # Once the figure is out, the program has a few seconds to end by itself.
+    deadline, exit_deadline = time.monotonic() + run_timeout, None
+    rc = None
+    while rc is None:
+        try:
+            rc = p.wait(timeout=0.05)
+        except subprocess.TimeoutExpired:
+            now = time.monotonic()
+            if exit_deadline is None and painted():
+                exit_deadline = now + 10
+            if now > deadline or (exit_deadline is not None and now > exit_deadline):
+                p.kill()
+                p.wait()
+                rc = "timeout" if exit_deadline is None else "no exit after the frame"
+    with open(log, "rb") as f:
+        err = f.read().decode("utf-8", "replace")
     total, marks = None, {}
     for line in err.splitlines():
         parts = line.split()
@@ -119,10 +186,23 @@ def run_once(platform, name, path, index):
             for item in parts[1:]:
                 key, _, value = item.partition("=")
                 marks[key] = float(value)
+    if rc == "no exit after the frame" and mode == "wine" and total is not None and total >= 0:
+        # The frame was made, so the figure stands; the hang is reported.
+        failures.append(f"{platform} run {index} of {name} did not end after its first frame "
+                        f"(killed); stderr in {log}")
+        print(f"bench: {failures[-1]}", file=sys.stderr)
+        return total, marks
     if rc != 0 or total is None or total < 0:
+        why = f"{platform} run {index} of {name} failed (exit {rc}, figure {total}); stderr in {log}"
+        if mode == "wine":
+            # Counted and reported, and the benchmark fails at the end; the other runs still
+            # give the figures.
+            crash = [l for l in err.splitlines() if "Unhandled" in l or "page fault" in l]
+            failures.append(why + (": " + crash[0].strip() if crash else ""))
+            print(f"bench: {failures[-1]}", file=sys.stderr)
+            return None
         sys.stderr.write(err)
-        sys.exit(f"bench: {platform} run {index} of {name} failed (exit {rc}, figure {total}); "
-                 f"stderr in {log}")
+        sys.exit(f"bench: {why}")
     return total, marks
 
 def p90(values):
@@ -139,19 +219,26 @@ def load():
         return "?"
 
 results = {}
-for platform in ("xvfb", "offscreen"):
+failures = []
+for platform in platforms:
     before = load()
     data = {name: [] for name, _ in programs}
     for i in range(runs):
         for name, path in programs:
-            data[name].append(run_once(platform, name, path, i))
+            figure = run_once(platform, name, path, i)
+            if figure is not None:
+                data[name].append(figure)
+    if any(not data[name] for name, _ in programs):
+        sys.exit(f"bench: no {platform} run of some program gave a figure")
     results[platform] = (data, before, load())
 
 tick = None
 for platform, (data, before, after) in results.items():
-    title = {"xvfb": f"X11 on Xvfb :{display}", "offscreen": "QT_QPA_PLATFORM=offscreen"}[platform]
+    title = {"xvfb": f"X11 on Xvfb :{display}", "offscreen": "QT_QPA_PLATFORM=offscreen",
+             "wine-x11": f"Wine, Qt's windows platform on Xvfb :{display}"}[platform]
     print()
-    print(f"== {title}: {runs} runs each, interleaved, ms from process start to first frame "
+    counts = "/".join(str(len(data[name])) for name, _ in programs)
+    print(f"== {title}: {runs} runs each ({counts} with a figure), interleaved, ms from process start to first frame "
           f"(load average {before} -> {after})")
     print(f"{'':24}{'median':>8}{'min':>8}{'p90':>8}   {'loaded->frame median':>20}")
     medians = {}
@@ -186,4 +273,9 @@ for platform, (data, before, after) in results.items():
 print()
 print(f"OS clock tick of the process start: {tick} ms (each first-paint figure may read up to "
       f"one tick high, for both programs alike)")
+if failures:
+    print(f"{len(failures)} failed run(s), left out of the figures above:")
+    for f in failures:
+        print(f"  {f}")
+    sys.exit(1)
 EOF

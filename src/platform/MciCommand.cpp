@@ -1,27 +1,28 @@
 #include "MciCommand.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 #include <QtGlobal>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 // windows.h first: mmsystem.h relies on its types.
 #include <mmsystem.h>
+#include <objbase.h>
 
 #include <string>
 #else
 #include "MciAudioModule.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QThread>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #endif
 
 namespace {
@@ -32,15 +33,16 @@ MciCommandSink &commandSink()
 }
 } // namespace
 
-#ifndef Q_OS_WIN
 namespace {
-// The interpreter works on a thread of its own: opening a device starts the decoder framework
-// and decodes the whole file, which must hold up neither the window's first frame nor its
-// animation. One thread keeps the commands in the order they were sent; their results were
-// never looked at, so nothing waits for them.
+// The commands are carried out on a thread of their own: opening a device decodes the whole
+// file (the interpreter) or builds a media graph (winmm: a few hundred milliseconds under Wine,
+// even when it fails), which must hold up neither the window's first frame nor its animation.
+// One thread keeps the commands in the order they were sent; their results were never looked
+// at, so nothing waits for them.
 QThread *audioThread = nullptr;
 QObject *audioContext = nullptr;
 
+#ifndef Q_OS_WIN
 // The sound module, loaded by the audio thread before its first command; only that thread
 // touches these.
 struct AudioModule
@@ -75,6 +77,11 @@ void loadAudioModule()
     audioModule.interpret = interpret;
     audioModule.release = release;
 }
+#else
+// winmm's media driver is a COM client; the thread is set up as the GUI thread is (a
+// single-threaded apartment, whose messages Qt's event loop pumps).
+bool comInitialised = false;
+#endif
 
 // The start-up hold: the audio thread waits here before its first command.
 struct CommandHold
@@ -94,19 +101,43 @@ void waitWhileHeld()
     commandHold.held = false;
 }
 
-void interpretOnAudioThread(const QString &command)
+// Before each command on the audio thread.
+void readyAudioThread()
 {
     waitWhileHeld();
+#ifdef Q_OS_WIN
+    if (!comInitialised)
+        comInitialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+#endif
+}
+
+void carryOutOnAudioThread(const QString &command)
+{
+    readyAudioThread();
+#ifdef Q_OS_WIN
+    const std::wstring wide = command.toStdWString();
+    mciSendStringW(wide.c_str(), nullptr, 0, nullptr);
+#else
     if (!audioModule.tried)
         loadAudioModule();
     if (audioModule.interpret)
         audioModule.interpret(command);
+#endif
 }
 
+// Runs on the audio thread as its event loop ends: the devices go with the thread, also those
+// whose close commands were still queued.
 void releaseOnAudioThread()
 {
+#ifdef Q_OS_WIN
+    mciSendStringW(L"close all", nullptr, 0, nullptr);
+    if (comInitialised)
+        CoUninitialize();
+    comInitialised = false;
+#else
     if (audioModule.release)
         audioModule.release();
+#endif
 }
 
 void stopAudioThread()
@@ -128,7 +159,6 @@ QObject *audioWorker()
         audioThread->setObjectName(QStringLiteral("nyxor-audio"));
         audioContext = new QObject;
         audioContext->moveToThread(audioThread);
-        // Runs on the audio thread as its event loop ends: the devices go with the thread.
         QObject::connect(audioThread, &QThread::finished, audioContext, releaseOnAudioThread,
                          Qt::DirectConnection);
         audioThread->start();
@@ -137,38 +167,27 @@ QObject *audioWorker()
     return audioContext;
 }
 } // namespace
-#endif
 
 void holdMciCommands(int maxWaitMs)
 {
-#ifndef Q_OS_WIN
     std::lock_guard<std::mutex> lock(commandHold.mutex);
     commandHold.held = true;
     commandHold.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxWaitMs);
-#else
-    Q_UNUSED(maxWaitMs);
-#endif
 }
 
 void releaseMciCommands()
 {
-#ifndef Q_OS_WIN
     {
         std::lock_guard<std::mutex> lock(commandHold.mutex);
         commandHold.held = false;
     }
     commandHold.released.notify_all();
-#endif
 }
 
 bool mciCommandsHeld()
 {
-#ifndef Q_OS_WIN
     std::lock_guard<std::mutex> lock(commandHold.mutex);
     return commandHold.held && std::chrono::steady_clock::now() < commandHold.until;
-#else
-    return false;
-#endif
 }
 
 void setMciCommandSink(MciCommandSink sink)
@@ -182,12 +201,31 @@ void sendMciCommand(const QString &command)
         commandSink()(command);
         return;
     }
-#ifdef Q_OS_WIN
-    const std::wstring wide = command.toStdWString();
-    mciSendStringW(wide.c_str(), nullptr, 0, nullptr);
-#else
     if (QObject *worker = audioWorker())
-        QMetaObject::invokeMethod(worker, [command] { interpretOnAudioThread(command); },
+        QMetaObject::invokeMethod(worker, [command] { carryOutOnAudioThread(command); },
                                   Qt::QueuedConnection);
-#endif
 }
+
+#ifdef Q_OS_WIN
+void askMciCommand(const QString &command, QObject *context,
+                   std::function<void(const QString &answer, unsigned code)> answered)
+{
+    QObject *worker = audioWorker();
+    if (!worker)
+        return;
+    QMetaObject::invokeMethod(
+        worker,
+        [command, context = QPointer<QObject>(context), answered = std::move(answered)] {
+            readyAudioThread();
+            wchar_t answer[256] = {};
+            const std::wstring wide = command.toStdWString();
+            const MCIERROR code = mciSendStringW(wide.c_str(), answer, 256, nullptr);
+            const QString text = code ? QString() : QString::fromWCharArray(answer);
+            if (context)
+                QMetaObject::invokeMethod(
+                    context, [answered, text, code] { answered(text, unsigned(code)); },
+                    Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+#endif
