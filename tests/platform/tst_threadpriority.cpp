@@ -6,7 +6,9 @@
 
 #include <thread>
 
-#if defined(Q_OS_LINUX)
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#elif defined(Q_OS_LINUX)
 #include <cerrno>
 
 #include <sys/resource.h>
@@ -37,8 +39,23 @@ private slots:
 
 void ThreadPriorityTest::onlyTheCallingThread()
 {
-#if !defined(Q_OS_LINUX)
-    QSKIP("the nice value is read back on Linux only");
+#if defined(Q_OS_WIN)
+    // Windows: one step below normal, read back from the thread itself.
+    const int mainBefore = GetThreadPriority(GetCurrentThread());
+    int workerBefore = 0;
+    int workerAfter = 0;
+    std::thread worker([&] {
+        workerBefore = GetThreadPriority(GetCurrentThread());
+        lowerCurrentThreadPriority();
+        workerAfter = GetThreadPriority(GetCurrentThread());
+    });
+    worker.join();
+    QCOMPARE(workerBefore, THREAD_PRIORITY_NORMAL);
+    QCOMPARE(workerAfter, THREAD_PRIORITY_BELOW_NORMAL);
+    QCOMPARE(GetThreadPriority(GetCurrentThread()), mainBefore);
+    QCOMPARE(GetPriorityClass(GetCurrentProcess()), DWORD(NORMAL_PRIORITY_CLASS));
+#elif !defined(Q_OS_LINUX)
+    QSKIP("the thread's priority is read back on Linux and Windows only");
 #else
     const int mainBefore = niceOf(thisThread());
     int workerBefore = 0;

@@ -2,7 +2,7 @@
 # benchmarks): nyxor_wine_start BUILD_DIR sets up the environment, a prefix in BUILD_DIR, a
 # persistent wine server and an Xvfb display of its own; nyxor_wine_stop ends both.
 # After start: WINE (the wine64 loader), WINEPREFIX, DISPLAY, WINEPATH (the SDK's DLLs) and
-# QT_PLUGIN_PATH (as a Wine path) are exported.
+# WINEQT_PLUGIN_PATH (Qt's plugin folder as a Wine path) are exported.
 
 nyxor_wine_start() {
     local build=$1
@@ -15,7 +15,8 @@ nyxor_wine_start() {
     # No Mono or Gecko download prompts: nothing here needs them.
     export WINEDLLOVERRIDES="mscoree,mshtml="
     export WINEPATH="$sdk/qt6/bin"
-    export QT_PLUGIN_PATH="Z:$sdk/qt6/plugins"
+    # Given to Windows programs as QT_PLUGIN_PATH (Wine passes QT_* only under this name).
+    export WINEQT_PLUGIN_PATH="Z:$sdk/qt6/plugins"
     # A display of its own, on the first free number from 90.
     local n=90
     while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
@@ -27,6 +28,11 @@ nyxor_wine_start() {
     if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
         echo "wine: making the prefix $WINEPREFIX"
         "$WINE" wineboot -i >/dev/null 2>&1 || true
+    else
+        # Wine's services start with the first program of a session and keep its output open:
+        # started by a test, they would hold CTest's pipe and the test would wait out its
+        # timeout. Started here they hold /dev/null.
+        "$WINE" wineboot </dev/null >/dev/null 2>&1 || true
     fi
     # One server for every test, kept up between them (each start otherwise pays for it).
     "$(dirname "$WINE")/wineserver" -p >/dev/null 2>&1 || wineserver -p >/dev/null 2>&1 || true

@@ -7,6 +7,11 @@ set -uo pipefail
 exe=$1
 shift
 wine=${NYXOR_WINE:-/usr/lib/wine/wine64}
+# Wine keeps the host's Qt settings from Windows programs: a variable named QT_* reaches them
+# only when it is given as WINEQT_*. The tests' own (QT_QPA_PLATFORM=offscreen, ...) must.
+while IFS= read -r name; do
+    export "WINE$name=${!name}"
+done < <(compgen -e | grep '^QT_')
 case "$(basename "$exe")" in
 tst_*.exe)
     log=$(mktemp "${TMPDIR:-/tmp}/nyxor-wine-log.XXXXXX")
