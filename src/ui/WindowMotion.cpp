@@ -137,6 +137,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::fadeOutAndClose()
 {
     fadeOutMusic(this, bgmVolume, kFadeOutMs);
+    // A close during the fade-in finds the animation running, and start() would carry on from
+    // where the fade-in was: the window would vanish before the music is down.
+    opacityAnimation->stop();
     opacityAnimation->setDuration(kFadeOutMs);
     opacityAnimation->setStartValue(1.0);
     opacityAnimation->setEndValue(0.0);

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 const QColor Red(220, 30, 30);
@@ -339,18 +340,23 @@ void MainWindowTest::clockNeverSkipsFrames()
     auto window = buildWindow(totalFramesConfig(3));
     QList<int> asked;
     int maxOutstanding = 0;
-    int outstanding = 0;
-    // The window is the context of both counters: answers still queued when it goes die with it.
+    // Counted down on the decoder's thread as it answers: the window's own queued answer may be
+    // handled, and the next tick come, before a second queued slot of the test would run. Shared,
+    // as the decoder may answer once more while the window goes.
+    const auto outstanding = std::make_shared<std::atomic<int>>(0);
+    // The window is the context of the requests' counter: requests die with it.
     connect(window.get(), &MainWindow::bgDecodeRequested, window.get(),
-            [&](const QString &, int number, const QSize &) {
+            [&, outstanding](const QString &, int number, const QSize &) {
                 asked << number;
-                maxOutstanding = qMax(maxOutstanding, ++outstanding);
+                maxOutstanding = qMax(maxOutstanding, ++*outstanding);
             });
     window->startBackgroundAnimation();
     QCOMPARE(window->frameTimer->interval(), 24);
     QVERIFY(window->frameTimer->isActive());
     QVERIFY(window->decoderThread->isRunning());
-    connect(window->decoder, &BgFrameDecoder::decoded, window.get(), [&] { --outstanding; });
+    connect(
+        window->decoder, &BgFrameDecoder::decoded, window->decoder,
+        [outstanding] { --*outstanding; }, Qt::DirectConnection);
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 600) {

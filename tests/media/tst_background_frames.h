@@ -3,6 +3,7 @@
 // Shared by the background tests: a bundle of a few solid-colour frames, registered under ":/"
 // like the window's own, and small helpers to look at what the window shows.
 
+#include "NyxpackRun.h"
 #include "TestDir.h"
 #include "ui/Startup.h"
 
@@ -24,10 +25,8 @@ inline bool registerFrameBundle(const TestDir &dir, const QList<QColor> &colours
         if (!frame.save(frames + name, "jpeg", 95))
             return false;
     }
-    const int rc =
-        QProcess::execute(QString::fromLocal8Bit(qgetenv("NYXPACK")),
-                          {QStringLiteral("assets"), dir.filePath(QStringLiteral("skin")),
-                           dir.filePath(QStringLiteral("Resource.nyx"))});
+    const int rc = runNyxpack({QStringLiteral("assets"), dir.filePath(QStringLiteral("skin")),
+                               dir.filePath(QStringLiteral("Resource.nyx"))});
     return rc == 0 && loadAssetBundle(dir.path());
 }
 

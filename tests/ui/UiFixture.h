@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NyxpackRun.h"
 #include "TestDir.h"
 #include "WindowFixture.h"
 #include "config/Rc4.h"
@@ -36,9 +37,7 @@ inline bool makeTinyBundle(const TestDir &dir, const QString &bundlePath)
         dir.createDir(QStringLiteral("skin/Assets/Fonts"));
         QFile::copy(font, skin + QStringLiteral("/Assets/Fonts/Sans.ttf"));
     }
-    const int rc = QProcess::execute(QString::fromLocal8Bit(qgetenv("NYXPACK")),
-                                     {QStringLiteral("assets"), skin, bundlePath});
-    return rc == 0;
+    return runNyxpack({QStringLiteral("assets"), skin, bundlePath}) == 0;
 }
 
 inline void writeSealedConfig(const QString &path, const QByteArray &json)

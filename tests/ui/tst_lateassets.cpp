@@ -2,6 +2,7 @@
 // their reader has asked for them, empty (never garbage) before, and at once when the
 // configuration shows a frame itself or the bundle is laid out otherwise.
 
+#include "NyxpackRun.h"
 #include "TestDir.h"
 #include "config/ConfigStore.h"
 #include "config/LateAssets.h"
@@ -52,7 +53,7 @@ Skin writeSkin(const TestDir &dir, const QString &test, const QList<QColor> &col
 
 int nyxpack(const QStringList &args)
 {
-    return QProcess::execute(QString::fromLocal8Bit(qgetenv("NYXPACK")), args);
+    return runNyxpack(args);
 }
 
 // Packs the skin folder with nyxpack and loads it: its frames are then still sealed.
@@ -157,17 +158,29 @@ void TestLateAssets::bundleLaidOutByRccIsUnsealedWhole()
 {
     TestDir dir;
     const Skin skin = writeSkin(dir, QStringLiteral("rcc"), {Qt::cyan});
+    // rcc gets names relative to its working folder only: under Wine it is the build host's,
+    // which reads no drive path.
     QString qrc = QStringLiteral("<RCC><qresource prefix=\"/\">\n");
-    qrc += QStringLiteral("<file alias=\"Assets/rcc.txt\">%1</file>\n")
-               .arg(dir.filePath(QStringLiteral("skin/Assets/rcc.txt")));
-    qrc += QStringLiteral("<file alias=\"Assets/Image/background/rcc_1.jpg\">%1</file>\n")
-               .arg(dir.filePath(QStringLiteral("skin/Assets/Image/background/rcc_1.jpg")));
+    qrc += QStringLiteral("<file alias=\"Assets/rcc.txt\">skin/Assets/rcc.txt</file>\n");
+    qrc += QStringLiteral("<file alias=\"Assets/Image/background/rcc_1.jpg\">"
+                          "skin/Assets/Image/background/rcc_1.jpg</file>\n");
     qrc += QStringLiteral("</qresource></RCC>\n");
+    dir.createFile(QStringLiteral("skin.qrc"), qrc.toUtf8());
+    QStringList args = {QStringLiteral("--binary"), QStringLiteral("-o"),
+                        QStringLiteral("skin.rcc")};
+#ifdef Q_OS_WIN
+    // The host's rcc compresses with zstd, which the Windows Qt does not read.
+    args << QStringLiteral("--no-zstd");
+#endif
+    args << QStringLiteral("skin.qrc");
+    QProcess rcc;
+    rcc.setWorkingDirectory(dir.path());
+    rcc.setProcessChannelMode(QProcess::ForwardedChannels);
+    rcc.start(QStringLiteral(NYXOR_RCC), args);
+    QVERIFY(rcc.waitForFinished(-1));
+    QCOMPARE(rcc.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(rcc.exitCode(), 0);
     const QString rccOut = dir.filePath(QStringLiteral("skin.rcc"));
-    QCOMPARE(QProcess::execute(QStringLiteral(NYXOR_RCC),
-                               {QStringLiteral("--binary"), QStringLiteral("-o"), rccOut,
-                                dir.createFile(QStringLiteral("skin.qrc"), qrc.toUtf8())}),
-             0);
     QCOMPARE(nyxpack({QStringLiteral("seal"), QStringLiteral("--magic"), QStringLiteral("NYX1"),
                       rccOut, dir.filePath(QStringLiteral("Resource.nyx"))}),
              0);

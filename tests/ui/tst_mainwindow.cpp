@@ -443,10 +443,9 @@ void MainWindowTest::fontFromUncompressedBundle()
     raw.createDir(QStringLiteral("skin/Assets/Fonts"));
     QVERIFY(QFile::copy(QStringLiteral(":/Assets/Fonts/Sans.ttf"),
                         raw.filePath(QStringLiteral("skin/Assets/Fonts/SansRaw.ttf"))));
-    QCOMPARE(QProcess::execute(QString::fromLocal8Bit(qgetenv("NYXPACK")),
-                               {QStringLiteral("assets"), raw.filePath(QStringLiteral("skin")),
-                                raw.filePath(QStringLiteral("Resource.nyx")),
-                                QStringLiteral("--no-compress")}),
+    QCOMPARE(runNyxpack({QStringLiteral("assets"), raw.filePath(QStringLiteral("skin")),
+                         raw.filePath(QStringLiteral("Resource.nyx")),
+                         QStringLiteral("--no-compress")}),
              0);
     QVERIFY(loadAssetBundle(raw.path()));
     const QResource stored(QStringLiteral(":/Assets/Fonts/SansRaw.ttf"));

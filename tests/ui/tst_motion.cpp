@@ -272,24 +272,33 @@ void MainWindowTest::farewellTimeline()
 void MainWindowTest::farewellWithoutText_data()
 {
     QTest::addColumn<QByteArray>("json");
-    QTest::newRow("empty goodbye")
-        << QByteArray(R"({"general": {"bgmVolume": 40}, "constants": {"TextSayBye": ""}})");
+    // Closed this long after the show: 300 ms is in the middle of the 500 ms fade-in.
+    QTest::addColumn<int>("closeAfterMs");
+    const QByteArray emptyGoodbye(
+        R"({"general": {"bgmVolume": 40}, "constants": {"TextSayBye": ""}})");
+    QTest::newRow("empty goodbye") << emptyGoodbye << 0;
     QTest::newRow("hidden title") << QByteArray(
         R"({"general": {"bgmVolume": 40}, "constants": {"TextSayBye": "Bye"},
-            "widgets": {"LabelTitle": {"isHidden": true}}})");
+            "widgets": {"LabelTitle": {"isHidden": true}}})") << 0;
+    QTest::newRow("empty goodbye, during the fade-in") << emptyGoodbye << 300;
 }
 
 void MainWindowTest::farewellWithoutText()
 {
     QFETCH(QByteArray, json);
+    QFETCH(int, closeAfterMs);
     auto window = shown(json);
     QVERIFY(window);
+    if (closeAfterMs > 0)
+        QTest::qWait(closeAfterMs);
     const QString title = form(*window)->LabelTitle->text();
     QVERIFY(!window->close());
-    // Straight to the 1500 ms fade, no text animation.
+    // Straight to the 1500 ms fade from the start, no text animation.
     QCOMPARE(window->opacityAnimation->state(), QAbstractAnimation::Running);
     QCOMPARE(window->opacityAnimation->endValue(), QVariant(0.0));
     QCOMPARE(window->opacityAnimation->duration(), 1500);
+    QVERIFY2(window->opacityAnimation->currentTime() < 100,
+             qPrintable(QString::number(window->opacityAnimation->currentTime())));
     QTest::qWait(100);
     QCOMPARE(form(*window)->LabelTitle->text(), title);
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 4000);
