@@ -15,7 +15,7 @@ cd "$root"
 bash scripts/build.sh "$@"
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --no-tests=error -j"$(nproc)"
+ctest --test-dir build --output-on-failure --no-tests=error -j"${NYXOR_JOBS:-$(nproc)}"
 
 if [[ "${NYXOR_SKIP_FUZZ:-0}" != 1 ]]; then
     bash scripts/fuzz.sh
