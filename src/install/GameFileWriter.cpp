@@ -14,16 +14,11 @@ namespace GameFiles {
 namespace {
 const QLatin1String kTempPrefix(".nyxtmp-");
 
-// Taken while the program is loaded, on one thread: the decoding threads name temporaries
-// at once, and several first calls racing to make Qt's generator leave the MinGW runtime's
-// static-initialisation lock in a state its clean-up at exit waits on forever (seen under
-// Wine, about one install in ten).
-QRandomGenerator *const tempNames = QRandomGenerator::global();
-
 // A short name of our own, so a target name near the length limit still gets a temporary.
 QString temporaryNameIn(const QString &folder)
 {
-    return folder + QLatin1Char('/') + kTempPrefix + QString::number(tempNames->generate64(), 36);
+    return folder + QLatin1Char('/') + kTempPrefix +
+           QString::number(QRandomGenerator::global()->generate64(), 36);
 }
 
 QString temporaryNameFor(const QString &target, const QString &tempFolder)
