@@ -24,7 +24,9 @@ fi
 if [[ "${NYXOR_SKIP_WINDOWS:-0}" == 1 ]]; then
     echo "test: Windows leg left out (NYXOR_SKIP_WINDOWS=1)"
 elif [[ -n "${NYXOR_WINSDK_ARCHIVE:-}" || -f build-win-sdk/mingw-w64-x86_64.cmake ]]; then
+    started=$SECONDS
     bash scripts/test-windows.sh "$@"
+    echo "test: the Windows leg (cross build and tests under Wine) took $((SECONDS - started)) s"
 else
     echo "test: Windows leg skipped: no Windows SDK (set NYXOR_WINSDK_ARCHIVE to its archive, or" \
          "run scripts/windows-sdk.sh once to build it from Debian's sources, then run this again)"

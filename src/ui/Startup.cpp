@@ -204,6 +204,13 @@ void loadFontDatabase()
 constexpr int soundHoldMaxMs = 1000;
 } // namespace
 
+QString carrierPath(const QStringList &arguments, const QString &ownFile, bool ownFileHoldsPackage)
+{
+    if (arguments.size() > 1)
+        return arguments.at(1);
+    return ownFileHoldsPackage ? ownFile : QString();
+}
+
 void preloadAssetBundle(const QString &dir)
 {
     if (dir.isEmpty())
@@ -273,10 +280,7 @@ int runNyxor(QApplication &app, const QString &dir)
                                 [ownFile] { return PackageFormat::fileHoldsMarker(ownFile); });
     MainWindow window;
     window.installEventFilter(new SoundAfterFirstFrame(&window));
-    if (arguments.size() > 1)
-        window.exePath = arguments.at(1);
-    else if (ownPackage.get())
-        window.exePath = ownFile;
+    window.exePath = carrierPath(arguments, ownFile, ownPackage.valid() && ownPackage.get());
     window.show();
     watchFirstPaint(&window);
     return app.exec();

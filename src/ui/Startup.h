@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QApplication;
 
@@ -18,3 +19,8 @@ bool loadConfiguration(const QString &dir);
 // Everything after the application object, with the sealed files read from dir (the
 // executable's folder): returns the exit code.
 int runNyxor(QApplication &app, const QString &dir);
+
+// The file the window installs from: the first argument after the program's own path (further
+// ones are ignored); without one the program's own file when it holds a package (a
+// self-carrying installer), otherwise none.
+QString carrierPath(const QStringList &arguments, const QString &ownFile, bool ownFileHoldsPackage);

@@ -15,6 +15,8 @@ private slots:
     void refusesBadFiles_data();
     void refusesBadFiles();
     void opensGoodFiles();
+    void carrierFromTheCommandLine_data();
+    void carrierFromTheCommandLine();
 };
 
 void TestStartup::refusesBadFiles_data()
@@ -98,6 +100,29 @@ void TestStartup::opensGoodFiles()
     QCOMPARE(title, QStringLiteral("Bản Việt hóa"));
     QVERIFY(!soundHeldOnceShown);
     QVERIFY(QFile::exists(QStringLiteral(":/Assets/Image/web.png")));
+}
+
+void TestStartup::carrierFromTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("ownFileHoldsPackage");
+    QTest::addColumn<QString>("carrier");
+    const QString self = QStringLiteral("C:/Games/Cài Việt hóa.exe");
+    QTest::newRow("one argument") << QStringList{self, QStringLiteral("D:/patch.bin")} << false
+                                  << QStringLiteral("D:/patch.bin");
+    QTest::newRow("two arguments: the first")
+        << QStringList{self, QStringLiteral("first.bin"), QStringLiteral("second.bin")} << true
+        << QStringLiteral("first.bin");
+    QTest::newRow("none, the program carries the package") << QStringList{self} << true << self;
+    QTest::newRow("none, the program carries nothing") << QStringList{self} << false << QString();
+}
+
+void TestStartup::carrierFromTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, ownFileHoldsPackage);
+    QFETCH(QString, carrier);
+    QCOMPARE(carrierPath(arguments, arguments.first(), ownFileHoldsPackage), carrier);
 }
 
 QTEST_MAIN(TestStartup)
