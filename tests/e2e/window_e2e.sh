@@ -27,6 +27,8 @@ abspath() { (cd "$(dirname "$1")" && printf '%s/%s\n' "$(pwd -P)" "$(basename "$
 nyxor_built="$(abspath "$1")"
 nyxpack="$(abspath "$2")"
 source_dir="$(cd "$3" && pwd -P)"
+# shellcheck source=tests/support/window_driving.sh
+source "$source_dir/tests/support/window_driving.sh"
 wait_seconds="${E2E_TIMEOUT:-30}"
 # Screenshots and the window only ever go to the display this script starts.
 unset DISPLAY WAYLAND_DISPLAY
@@ -41,20 +43,6 @@ nyxor_pid=''
 shots=()
 nyxor_log=''
 
-stop_pid() {
-    local pid="$1"
-    [[ -n "$pid" ]] || return 0
-    if kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 1 30); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -9 "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" 2>/dev/null || true
-}
-
 cleanup() {
     stop_pid "$nyxor_pid"
     nyxor_pid=''
@@ -66,15 +54,6 @@ trap 'exit 130' INT TERM
 
 # A screenshot of the whole virtual display into the work folder, once both exist.
 shot_count=0
-shot() {
-    [[ -n "${DISPLAY:-}" && -d "${work:-}/shots" ]] || return 0
-    shot_count=$((shot_count + 1))
-    local file
-    file="$(printf '%s/shots/%02d-%s.png' "$work" "$shot_count" "$1")"
-    if import -window root "$file" >/dev/null 2>&1; then
-        shots+=("$file")
-    fi
-}
 
 fail() {
     echo "window_e2e: FAILED: $*" >&2
@@ -142,10 +121,6 @@ PY
 "$nyxpack" seal --magic NYX2 "$config" "$app/config.nyx" >/dev/null \
     || fail "nyxpack seal could not seal the configuration"
 
-constant() {
-    python3 -c 'import json, sys
-print(json.load(open(sys.argv[1], encoding="utf-8"))["constants"][sys.argv[2]])' "$config" "$1"
-}
 window_title="$(constant WindowTitle)"
 game_exe_name="$(constant GameExecutable)"
 game_folder_name="$(constant FolderGame)"
@@ -216,8 +191,6 @@ printf 'carrier of the Nyxor window test\n' >"$work/carrier-stub.txt"
 "$nyxpack" pack "$patch" --config "$config" -o "$carrier" --carrier "$work/carrier-stub.txt" \
     >"$work/logs/pack.log" 2>&1 || { cat "$work/logs/pack.log" >&2; fail "nyxpack pack failed"; }
 
-# Files of a folder, relative, one a line.
-files_of() { (cd "$1" && find . -type f | LC_ALL=C sort); }
 # Files that overwrite a game file, and files that are new to the game.
 overwritten=()
 added=()
@@ -234,14 +207,6 @@ log "virtual display $DISPLAY (1400x900)"
 runtime_dir="$work/runtime"
 mkdir -p "$runtime_dir"
 chmod 700 "$runtime_dir"
-
-# ---------------------------------------------------------------------------------------------
-# Driving the window
-regex_of() {
-    python3 -c 'import sys
-s = sys.argv[1]
-print("^" + "".join("\\" + c if c in "\\.^$|?*+()[]{}" else c for c in s) + "$")' "$1"
-}
 
 start_nyxor() {
     nyxor_log="$work/logs/nyxor-$1.log"
@@ -277,35 +242,6 @@ find_window() {
     return 1
 }
 
-# Waits for that window; sets found_id.
-wait_window() {
-    local title="$1" what="$2"
-    local deadline=$((SECONDS + wait_seconds))
-    while ((SECONDS < deadline)); do
-        check_alive "$what"
-        find_window "$title" && return 0
-        sleep 0.2
-    done
-    fail "no $what (a window titled '$title') within ${wait_seconds}s"
-}
-
-# Waits until the window titled $2 with id $1 is no longer shown: two looks in a row must miss
-# it, as one search can come back empty while another window comes or goes.
-wait_window_gone() {
-    local id="$1" title="$2" what="$3" misses=0
-    local deadline=$((SECONDS + wait_seconds))
-    while ((SECONDS < deadline)); do
-        if find_window "$title" && [[ "$found_id" == "$id" ]]; then
-            misses=0
-        else
-            misses=$((misses + 1))
-            ((misses < 2)) || return 0
-        fi
-        sleep 0.2
-    done
-    fail "$what still open ${wait_seconds}s after it was answered"
-}
-
 wait_exit() {
     local what="$1" rc
     local deadline=$((SECONDS + wait_seconds))
@@ -321,46 +257,6 @@ wait_exit() {
         sleep 0.2
     done
     fail "nyxor still running ${wait_seconds}s after $what"
-}
-
-# Sets win_x win_y win_w win_h from the window's place on the screen.
-window_geometry() {
-    local id="$1" line
-    win_x='' win_y='' win_w='' win_h=''
-    while IFS= read -r line; do
-        case "$line" in
-            X=*) win_x="${line#X=}" ;;
-            Y=*) win_y="${line#Y=}" ;;
-            WIDTH=*) win_w="${line#WIDTH=}" ;;
-            HEIGHT=*) win_h="${line#HEIGHT=}" ;;
-        esac
-    done < <(xdotool getwindowgeometry --shell "$id")
-    [[ -n "$win_x" && -n "$win_y" ]] || fail "no geometry for window $id"
-}
-
-# Moves the pointer to x y. xdotool's --sync waits for the pointer to move, for many seconds
-# when it is there already, so it is only asked for when the pointer is elsewhere.
-pointer_to() {
-    local x="$1" y="$2" line px='' py=''
-    while IFS= read -r line; do
-        case "$line" in
-            X=*) px="${line#X=}" ;;
-            Y=*) py="${line#Y=}" ;;
-        esac
-    done < <(xdotool getmouselocation --shell 2>/dev/null || true)
-    [[ "$px" == "$x" && "$py" == "$y" ]] && return 0
-    timeout 10 xdotool mousemove --sync "$x" "$y" || fail "the pointer did not move to $x,$y"
-}
-
-# Moves the mouse onto the widget's centre, rests there as a person would, and clicks.
-click_widget() {
-    local id="$1" widget="$2" cx cy
-    window_geometry "$id"
-    read -r cx cy < <(widget_centre "$source_dir" "$config" "$widget") || fail "no place for $widget"
-    log "click $widget at ($((win_x + cx)), $((win_y + cy))) on the screen"
-    pointer_to "$((win_x + cx))" "$((win_y + cy))"
-    sleep 0.4
-    xdotool click 1
 }
 
 # Clicks the widget until the window titled $3 opens, as a person clicks again a button that

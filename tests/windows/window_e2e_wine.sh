@@ -32,6 +32,8 @@ fi
 
 release="$(cd "$1" && pwd -P)"
 source_dir="$(cd "$2" && pwd -P)"
+# shellcheck source=tests/support/window_driving.sh
+source "$source_dir/tests/support/window_driving.sh"
 wait_seconds="${E2E_TIMEOUT:-60}"
 WINE="${NYXOR_WINE:-/usr/lib/wine/wine64}"
 # Only this script's display and prefix.
@@ -44,20 +46,6 @@ xvfb_pid=''
 nyxor_pid=''
 shots=()
 nyxor_log=''
-
-stop_pid() {
-    local pid="$1"
-    [[ -n "$pid" ]] || return 0
-    if kill -0 "$pid" 2>/dev/null; then
-        kill "$pid" 2>/dev/null || true
-        for _ in $(seq 1 30); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -9 "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" 2>/dev/null || true
-}
 
 cleanup() {
     stop_pid "$nyxor_pid"
@@ -72,15 +60,6 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 shot_count=0
-shot() {
-    [[ -n "${DISPLAY:-}" && -d "${work:-}/shots" ]] || return 0
-    shot_count=$((shot_count + 1))
-    local file
-    file="$(printf '%s/shots/%02d-%s.png' "$work" "$shot_count" "$1")"
-    if import -window root "$file" >/dev/null 2>&1; then
-        shots+=("$file")
-    fi
-}
 
 fail() {
     echo "window_e2e_wine: FAILED: $*" >&2
@@ -163,10 +142,6 @@ nyxpack() { "$WINE" "$app/nyxpack.exe" "$@"; }
 nyxpack seal --magic NYX2 "$config" "$app/config.nyx" >"$work/logs/seal.log" 2>&1 \
     || { cat "$work/logs/seal.log" >&2; fail "nyxpack.exe seal could not seal the configuration"; }
 
-constant() {
-    python3 -c 'import json, sys
-print(json.load(open(sys.argv[1], encoding="utf-8"))["constants"][sys.argv[2]])' "$config" "$1"
-}
 window_title="$(constant WindowTitle)"
 game_exe_name="$(constant GameExecutable)"
 game_folder_name="$(constant FolderGame)"
@@ -239,21 +214,12 @@ nyxpack pack "$patch" --config "$config" -o "$installer" --carrier "$app/nyxor.e
     >"$work/logs/pack-installer.log" 2>&1 \
     || { cat "$work/logs/pack-installer.log" >&2; fail "nyxpack.exe pack --carrier nyxor.exe failed"; }
 
-files_of() { (cd "$1" && find . -type f | LC_ALL=C sort); }
 overwritten=()
 added=()
 while IFS= read -r f; do
     if [[ -f "$pristine/$f" ]]; then overwritten+=("$f"); else added+=("$f"); fi
 done < <(files_of "$patch")
 [[ ${#overwritten[@]} -gt 0 && ${#added[@]} -gt 0 ]] || fail "the patch must both overwrite and add"
-
-# ---------------------------------------------------------------------------------------------
-# Driving the program
-regex_of() {
-    python3 -c 'import sys
-s = sys.argv[1]
-print("^" + "".join("\\" + c if c in "\\.^$|?*+()[]{}" else c for c in s) + "$")' "$1"
-}
 
 # start_program NAME EXE [ARGS...]: EXE is a file of the program folder.
 start_program() {
@@ -285,32 +251,6 @@ find_window() {
     return 1
 }
 
-wait_window() {
-    local title="$1" what="$2"
-    local deadline=$((SECONDS + wait_seconds))
-    while ((SECONDS < deadline)); do
-        check_alive "$what"
-        find_window "$title" && return 0
-        sleep 0.2
-    done
-    fail "no $what (a window titled '$title') within ${wait_seconds}s"
-}
-
-wait_window_gone() {
-    local id="$1" title="$2" what="$3" misses=0
-    local deadline=$((SECONDS + wait_seconds))
-    while ((SECONDS < deadline)); do
-        if find_window "$title" && [[ "$found_id" == "$id" ]]; then
-            misses=0
-        else
-            misses=$((misses + 1))
-            ((misses < 2)) || return 0
-        fi
-        sleep 0.2
-    done
-    fail "$what still open ${wait_seconds}s after it was answered"
-}
-
 # wait_exit WHAT [STATUS]: the program ends with STATUS (default 0).
 wait_exit() {
     local what="$1" expected="${2:-0}" rc
@@ -327,42 +267,6 @@ wait_exit() {
         sleep 0.2
     done
     fail "the program still running ${wait_seconds}s after $what"
-}
-
-window_geometry() {
-    local id="$1" line
-    win_x='' win_y='' win_w='' win_h=''
-    while IFS= read -r line; do
-        case "$line" in
-            X=*) win_x="${line#X=}" ;;
-            Y=*) win_y="${line#Y=}" ;;
-            WIDTH=*) win_w="${line#WIDTH=}" ;;
-            HEIGHT=*) win_h="${line#HEIGHT=}" ;;
-        esac
-    done < <(xdotool getwindowgeometry --shell "$id")
-    [[ -n "$win_x" && -n "$win_y" ]] || fail "no geometry for window $id"
-}
-
-pointer_to() {
-    local x="$1" y="$2" line px='' py=''
-    while IFS= read -r line; do
-        case "$line" in
-            X=*) px="${line#X=}" ;;
-            Y=*) py="${line#Y=}" ;;
-        esac
-    done < <(xdotool getmouselocation --shell 2>/dev/null || true)
-    [[ "$px" == "$x" && "$py" == "$y" ]] && return 0
-    timeout 10 xdotool mousemove --sync "$x" "$y" || fail "the pointer did not move to $x,$y"
-}
-
-click_widget() {
-    local id="$1" widget="$2" cx cy
-    window_geometry "$id"
-    read -r cx cy < <(widget_centre "$source_dir" "$config" "$widget") || fail "no place for $widget"
-    log "click $widget at ($((win_x + cx)), $((win_y + cy))) on the screen"
-    pointer_to "$((win_x + cx))" "$((win_y + cy))"
-    sleep 0.4
-    xdotool click 1
 }
 
 # Clicks the widget until the window titled $3 opens (the game search runs just after the
