@@ -1,13 +1,13 @@
 // The bundle layout nyxpack writes: tree and names first, the background frames' data last,
 // every file reading the same as in the bundle rcc wrote.
 
+#include "RunRcc.h"
 #include "TestDir.h"
 #include "config/ResourceLayout.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QResource>
 #include <QtEndian>
 #include <QtTest>
@@ -42,22 +42,12 @@ QByteArray rccBundle(const TestDir &dir, int formatVersion, bool compress)
     }
     qrc += QStringLiteral("</qresource></RCC>\n");
     dir.createFile(QStringLiteral("skin.qrc"), qrc.toUtf8());
-    QStringList args = {QStringLiteral("--binary"), QStringLiteral("--format-version"),
-                        QString::number(formatVersion), QStringLiteral("-o"),
-                        QStringLiteral("skin.rcc")};
+    QStringList args = {QStringLiteral("--format-version"), QString::number(formatVersion),
+                        QStringLiteral("-o"), QStringLiteral("skin.rcc")};
     if (!compress)
         args << QStringLiteral("--no-compress");
-#ifdef Q_OS_WIN
-    // The host's rcc compresses with zstd, which the Windows Qt does not read.
-    args << QStringLiteral("--no-zstd");
-#endif
     args << QStringLiteral("skin.qrc");
-    QProcess rcc;
-    rcc.setWorkingDirectory(dir.path());
-    rcc.setProcessChannelMode(QProcess::ForwardedChannels);
-    rcc.start(QStringLiteral(NYXOR_RCC), args);
-    if (!rcc.waitForFinished(-1) || rcc.exitStatus() != QProcess::NormalExit ||
-        rcc.exitCode() != 0)
+    if (!runRcc(QStringLiteral(NYXOR_RCC), dir.path(), args))
         return QByteArray();
     return dir.read(QStringLiteral("skin.rcc"));
 }

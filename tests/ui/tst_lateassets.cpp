@@ -3,6 +3,7 @@
 // configuration shows a frame itself or the bundle is laid out otherwise.
 
 #include "NyxpackRun.h"
+#include "RunRcc.h"
 #include "TestDir.h"
 #include "config/ConfigStore.h"
 #include "config/LateAssets.h"
@@ -166,20 +167,8 @@ void TestLateAssets::bundleLaidOutByRccIsUnsealedWhole()
                           "skin/Assets/Image/background/rcc_1.jpg</file>\n");
     qrc += QStringLiteral("</qresource></RCC>\n");
     dir.createFile(QStringLiteral("skin.qrc"), qrc.toUtf8());
-    QStringList args = {QStringLiteral("--binary"), QStringLiteral("-o"),
-                        QStringLiteral("skin.rcc")};
-#ifdef Q_OS_WIN
-    // The host's rcc compresses with zstd, which the Windows Qt does not read.
-    args << QStringLiteral("--no-zstd");
-#endif
-    args << QStringLiteral("skin.qrc");
-    QProcess rcc;
-    rcc.setWorkingDirectory(dir.path());
-    rcc.setProcessChannelMode(QProcess::ForwardedChannels);
-    rcc.start(QStringLiteral(NYXOR_RCC), args);
-    QVERIFY(rcc.waitForFinished(-1));
-    QCOMPARE(rcc.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(rcc.exitCode(), 0);
+    QVERIFY(runRcc(QStringLiteral(NYXOR_RCC), dir.path(),
+                   {QStringLiteral("-o"), QStringLiteral("skin.rcc"), QStringLiteral("skin.qrc")}));
     const QString rccOut = dir.filePath(QStringLiteral("skin.rcc"));
     QCOMPARE(nyxpack({QStringLiteral("seal"), QStringLiteral("--magic"), QStringLiteral("NYX1"),
                       rccOut, dir.filePath(QStringLiteral("Resource.nyx"))}),
