@@ -15,8 +15,16 @@ function(nyxor_check_build_settings)
         message(FATAL_ERROR "NYXOR_SEALED_KEY_MASK must be exactly 2 hexadecimal digits (one byte); "
             "got \"${NYXOR_SEALED_KEY_MASK}\"")
     endif()
+    # The character check comes first: CMake counts bytes, so a letter outside ASCII would
+    # otherwise be reported as a wrong length.
+    if(NOT NYXOR_PACKAGE_SALT MATCHES "^[ -~]*$")
+        string(REGEX REPLACE "[ -~]" "" not_ascii "${NYXOR_PACKAGE_SALT}")
+        message(FATAL_ERROR "NYXOR_PACKAGE_SALT must be exactly 24 printable ASCII characters; "
+            "\"${NYXOR_PACKAGE_SALT}\" holds others (${not_ascii}): letters with accents, "
+            "other scripts and control characters cannot be used")
+    endif()
     string(LENGTH "${NYXOR_PACKAGE_SALT}" salt_len)
-    if(NOT salt_len EQUAL 24 OR NOT NYXOR_PACKAGE_SALT MATCHES "^[ -~]+$")
+    if(NOT salt_len EQUAL 24)
         message(FATAL_ERROR "NYXOR_PACKAGE_SALT must be exactly 24 printable ASCII characters; "
             "got ${salt_len} characters: \"${NYXOR_PACKAGE_SALT}\"")
     endif()

@@ -32,6 +32,10 @@ expect_refused "a mask that is not hex" "NYXOR_SEALED_KEY_MASK" "${good[@]}" -DN
 expect_refused "a 23-character salt" "NYXOR_PACKAGE_SALT" "${good[@]}" -DNYXOR_PACKAGE_SALT=12345678901234567890123
 expect_refused "a salt with a non-ASCII character" "NYXOR_PACKAGE_SALT" "${good[@]}" \
     "-DNYXOR_PACKAGE_SALT=12345678901234567890123é"
+# 24 characters, 28 bytes: named for its letters, not for a length it does not have.
+expect_refused "a 24-character salt with Vietnamese letters" "holds others (ớấ" "${good[@]}" \
+    "-DNYXOR_PACKAGE_SALT=Vietnamese salt với dấu!"
+expect_refused "an empty salt" "got 0" "${good[@]}" "-DNYXOR_PACKAGE_SALT="
 
 # A real configure refuses too, before anything is generated.
 if cmake -S "$src" -B "$work/bad" -DNYXOR_BUILD_TESTS=OFF -DNYXOR_SEALED_KEY_MASK=1 >"$work/bad.log" 2>&1; then
