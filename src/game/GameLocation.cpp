@@ -3,6 +3,7 @@
 
 #include "config/ConfigStore.h"
 #include "install/Journal.h"
+#include "platform/GameFolderLock.h"
 #include "ui/ButtonHovered.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
@@ -103,8 +104,10 @@ void MainWindow::refreshUninstallButton()
     if (!ui->UninstallButton)
         return;
     // A journal found here is what a killed install left; folding it makes that install
-    // uninstallable. Never while this window's own install is writing it.
+    // uninstallable. Never while this window's own install or another run is writing it: the
+    // record is then only looked at.
+    GameFolderLock lock;
     if (!installThread || !installThread->isRunning())
-        foldInstallJournal(gameFolder);
+        lock.tryLockForReading(gameFolder, [this] { foldInstallJournal(gameFolder); });
     ui->UninstallButton->setEnabled(backupEnabled && hasInstallRecord(gameFolder));
 }

@@ -3,6 +3,7 @@
 
 #include "config/ConfigStore.h"
 #include "install/Journal.h"
+#include "platform/GameFolderLock.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
 #include "ui_MainWindow.h"
@@ -22,6 +23,15 @@ void MainWindow::on_UninstallButton_clicked()
 
     if (!backupEnabled) {
         refreshUninstallButton();
+        return;
+    }
+    // Held from the first look at the record to the end of the restore, so what is checked
+    // here is still true when the files are put back.
+    GameFolderLock lock;
+    if (!lock.tryLock(gameFolder, GameFolderLock::Exclusive)) {
+        ui->LabelLog->setText(GameFolderLock::busyMessage());
+        ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExFailColor"),
+                                                        QColor(255, 102, 102, 255)));
         return;
     }
     // The manifest may have gone since the button was enabled; a killed install's journal
@@ -67,6 +77,7 @@ void MainWindow::on_UninstallButton_clicked()
     QString error;
     const bool restored = restoreFromManifest(gameFolder, &error);
 
+    lock.unlock(); // the refresh reads the record under a lock of its own
     setControlsBusy(false);
     refreshUninstallButton();
     if (restored) {

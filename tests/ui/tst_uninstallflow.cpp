@@ -8,6 +8,7 @@
 #include "config/ConfigStore.h"
 #include "install/PackageFormat.h"
 #include "install/StartInstall.h"
+#include "platform/GameFolderLock.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
 #include "ui_MainWindow.h"
@@ -94,6 +95,9 @@ private slots:
     void succeeded();
     void failed_data();
     void failed();
+    void folderBusy_data();
+    void folderBusy();
+    void refreshLeavesARunningInstallAlone();
 
 private:
     std::unique_ptr<MainWindow> build(const QByteArray &json);
@@ -412,6 +416,84 @@ void MainWindowTest::failed()
     QCOMPARE(game.now(), before);
     QVERIFY(ui->UninstallButton->isEnabled());
     QVERIFY(ui->InstallButton->isEnabled());
+}
+
+void MainWindowTest::folderBusy_data()
+{
+    QTest::addColumn<int>("held");
+    QTest::addColumn<QByteArray>("constants");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QColor>("colour");
+    const QString busy = QStringLiteral(
+        "Một lần cài hoặc gỡ khác đang chạy trên thư mục game này. Vui lòng đợi nó xong.");
+    QTest::newRow("another install or uninstall")
+        << int(GameFolderLock::Exclusive) << QByteArray() << busy << QColor(255, 102, 102, 255);
+    QTest::newRow("a verify reading, configured texts")
+        << int(GameFolderLock::Shared)
+        << QByteArray(R"(, "TextInstallBusy": "busy", "TextExFailColor": "#030303")")
+        << QStringLiteral("busy") << QColor(3, 3, 3);
+}
+
+void MainWindowTest::folderBusy()
+{
+    QFETCH(int, held);
+    QFETCH(QByteArray, constants);
+    QFETCH(QString, status);
+    QFETCH(QColor, colour);
+    Game game;
+    auto window = build(config(true, constants));
+    Ui::MainWindow *ui = form(*window);
+    QVERIFY(game.install());
+    window->applyGamePath(game.exe);
+    QVERIFY(ui->UninstallButton->isEnabled());
+    const auto installed = game.now();
+
+    BoxHook hook;
+    hook.answers = {kSure, QStringLiteral("OK")};
+    {
+        GameFolderLock other;
+        QVERIFY(other.tryLock(game.folder, GameFolderLock::Mode(held)));
+        window->on_UninstallButton_clicked();
+        QVERIFY(hook.boxes.isEmpty()); // refused before the confirmation
+        QCOMPARE(ui->LabelLog->text(), status);
+        QCOMPARE(ui->LabelLog->textColor(), colour);
+        QCOMPARE(game.now(), installed);
+        QVERIFY(ui->UninstallButton->isEnabled());
+        QVERIFY(ui->InstallButton->isEnabled());
+        QVERIFY(ui->SelectDirButton->isEnabled());
+    }
+
+    // Once the other run is over the same window removes the patch.
+    window->on_UninstallButton_clicked();
+    QCOMPARE(hook.boxes.size(), 2);
+    QCOMPARE(game.now(), game.original);
+    QVERIFY(!ui->UninstallButton->isEnabled());
+}
+
+void MainWindowTest::refreshLeavesARunningInstallAlone()
+{
+    Game game;
+    auto window = build(config(true));
+    Ui::MainWindow *ui = form(*window);
+    QVERIFY(game.install());
+    // A second window or nyxpack is installing: its journal and temporary are in the patch
+    // folder, and its lock is held.
+    game.dir.createFile(QStringLiteral("game/Nyxor/nyxor_install.json.journal"),
+                        "0badf00d {\"torn\n");
+    game.dir.createFile(QStringLiteral("game/Nyxor/.nyxtmp-running"), "half written");
+    const auto running = game.now();
+    {
+        GameFolderLock other;
+        QVERIFY(other.tryLock(game.folder, GameFolderLock::Exclusive));
+        window->applyGamePath(game.exe);
+        QCOMPARE(game.now(), running);
+        QVERIFY(ui->UninstallButton->isEnabled());
+    }
+    // The run was killed: the next refresh folds what it left.
+    window->refreshUninstallButton();
+    QVERIFY(!QFileInfo::exists(game.path(QStringLiteral("Nyxor/nyxor_install.json.journal"))));
+    QVERIFY(!QFileInfo::exists(game.path(QStringLiteral("Nyxor/.nyxtmp-running"))));
+    QVERIFY(ui->UninstallButton->isEnabled());
 }
 
 QTEST_MAIN(MainWindowTest)
