@@ -2,7 +2,9 @@
 // worker on a thread of its own and keep the window busy until it reports back.
 
 #include "config/ConfigStore.h"
+#include "install/Manifest.h"
 #include "install/StartInstall.h"
+#include "platform/GameFolderLock.h"
 #include "ui/MainWindow.h"
 #include "ui/SkinRules.h"
 #include "ui/StrokedLabel.h"
@@ -60,6 +62,28 @@ void MainWindow::on_InstallButton_clicked()
                                  .arg(free / mebibyte),
                              QMessageBox::Ok, QMessageBox::NoButton);
         return;
+    }
+
+    // A picked folder, a configuration that would make a game folder the patch's, or a game
+    // that has a folder of its own by the patch folder's name: refused before anything changes.
+    if (const QString problem = installPlaceProblem(gameExePath, true); !problem.isEmpty()) {
+        ui->LabelLog->setText(problem);
+        ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExFailColor"),
+                                                        QColor(255, 102, 102, 255)));
+        return;
+    }
+
+    // Another run on this game folder (a second window, nyxpack) is told here, with the window
+    // left as it was; the worker takes the lock for real and refuses the same way should one
+    // start in between.
+    {
+        GameFolderLock probe;
+        if (!probe.tryLock(QFileInfo(gameExePath).absolutePath(), GameFolderLock::Exclusive)) {
+            ui->LabelLog->setText(GameFolderLock::busyMessage());
+            ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExFailColor"),
+                                                            QColor(255, 102, 102, 255)));
+            return;
+        }
     }
 
     // A previous run's thread may still be waiting for its deferred deletion; it has already

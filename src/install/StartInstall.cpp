@@ -1,7 +1,9 @@
 #include "StartInstall.h"
 
+#include "Manifest.h"
 #include "PackageFormat.h"
 #include "config/ConfigStore.h"
+#include "platform/GameFolderLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +56,19 @@ void StartInstall::exportGameData(const QString &exePath, const QString &filePat
 
     const int flag = PackageFormat::readFlag(carrier);
     const QString root = QFileInfo(filePath).absolutePath();
+    // Held to the end of the run, manifest included; a second run gives up before it touches
+    // anything.
+    GameFolderLock lock;
+    if (!lock.tryLock(root, GameFolderLock::Exclusive)) {
+        emit errorOccurred(GameFolderLock::busyMessage());
+        return;
+    }
+    // Checked again under the lock: the window and nyxpack check first, but the folder may
+    // have changed since.
+    if (const QString problem = installPlaceProblem(filePath, false); !problem.isEmpty()) {
+        emit errorOccurred(problem);
+        return;
+    }
     QDir().mkpath(root);
 
     bool ok = false;

@@ -124,6 +124,9 @@ bool failWith(QString *error, const QString &message)
 
 bool restoreFromManifest(const QString &gameFolder, QString *error)
 {
+    // Removing the patch folder would take the game's own files with it.
+    if (const QString problem = patchPlacementProblem(); !problem.isEmpty())
+        return failWith(error, problem);
     const QString manifestPath = installManifestPath(gameFolder);
     // A killed install's journal goes into the manifest first; where it cannot be written
     // (a full disk), the journal is read beside it.
@@ -212,10 +215,8 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
 
     const QString manifest = joinClean(rootPrefix, manifestRelativePath());
     const QString journal = InstallJournal::pathFor(manifest);
-    const QString name = manifestRelativePath();
-    const qsizetype slash = name.indexOf(QLatin1Char('/'));
-    if (slash >= 1) {
-        const QString top = name.left(slash);
+    const QString top = patchFolderName();
+    if (!top.isEmpty()) {
         const QString patchFolder = joinClean(rootPrefix, top);
         const QFileInfo info(patchFolder);
         if (isInsideRoot(rootPrefix, patchFolder) && info.isDir()) {

@@ -6,10 +6,14 @@
 #include "config/ResourceLayout.h"
 #include "install/EntryLimits.h"
 #include "install/PackageFormat.h"
+#include "platform/GameFolderLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -79,10 +83,8 @@ struct Result
     }
 };
 
-Result nyxpack(const QStringList &args, const QString &workingDir = QString())
+void setNyxpackEnvironment(QProcess &process)
 {
-    QProcess process;
-    process.setWorkingDirectory(workingDir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
 #ifdef NYXOR_HOST_TOOLS_DIR
@@ -92,6 +94,13 @@ Result nyxpack(const QStringList &args, const QString &workingDir = QString())
                    env.value(QStringLiteral("PATH")));
 #endif
     process.setProcessEnvironment(env);
+}
+
+Result nyxpack(const QStringList &args, const QString &workingDir = QString())
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    setNyxpackEnvironment(process);
     process.start(qEnvironmentVariable("NYXPACK"), args);
     Result result;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
@@ -194,6 +203,10 @@ private slots:
     void packRefuses_data();
     void packRefuses();
     void backslashInAName();
+    void packKeepsThePatchOutOfGameFolders_data();
+    void packKeepsThePatchOutOfGameFolders();
+    void installRefusesWrongPlaces_data();
+    void installRefusesWrongPlaces();
     void selfCarryingInstaller_data();
     void selfCarryingInstaller();
     void outputIsUtf8WithLineFeeds();
@@ -204,6 +217,10 @@ private slots:
     void verifyReportsChangedAndMissing();
     void withoutManifest_data();
     void withoutManifest();
+    void runsWaitForTheFolderLock_data();
+    void runsWaitForTheFolderLock();
+    void runsStartedTogether_data();
+    void runsStartedTogether();
     void usageErrors_data();
     void usageErrors();
     void help_data();
@@ -679,6 +696,179 @@ void TestNyxpack::withoutManifest()
     QCOMPARE(TestDir::snapshot(box.game), before);
 }
 
+void TestNyxpack::runsWaitForTheFolderLock_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("installedFirst");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<bool>("goesAhead");
+    const int exclusive = GameFolderLock::Exclusive;
+    const int shared = GameFolderLock::Shared;
+    // Exclusive: an install or uninstall is running; shared: a verify or a window is reading.
+    QTest::newRow("install, folder being installed") << QStringLiteral("install") << false
+                                                     << exclusive << false;
+    QTest::newRow("install, folder being read") << QStringLiteral("install") << false << shared
+                                                << false;
+    QTest::newRow("uninstall, folder being installed")
+        << QStringLiteral("uninstall") << true << exclusive << false;
+    QTest::newRow("uninstall, folder being read") << QStringLiteral("uninstall") << true << shared
+                                                  << false;
+    QTest::newRow("verify, folder being installed") << QStringLiteral("verify") << true
+                                                    << exclusive << false;
+    QTest::newRow("verify, folder being read") << QStringLiteral("verify") << true << shared
+                                               << true;
+}
+
+void TestNyxpack::runsWaitForTheFolderLock()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, installedFirst);
+    QFETCH(int, held);
+    QFETCH(bool, goesAhead);
+    Sandbox box;
+    box.dir.createFile(QStringLiteral("patch/") + kScript, "patched script");
+    box.dir.createFile(QStringLiteral("patch/data/added.txt"), "added by the patch");
+    const QString out = box.dir.filePath(QStringLiteral("Setup.exe"));
+    const QString failure = packTo(box.dir.filePath(QStringLiteral("patch")), out);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QStringList args =
+        command == QLatin1String("install")
+            ? QStringList{command, out, QStringLiteral("--game-exe"), box.exe,
+                          QStringLiteral("--config"), box.config}
+            : QStringList{command, QStringLiteral("--game-dir"), box.game,
+                          QStringLiteral("--config"), box.config};
+    if (installedFirst) {
+        const Result install = nyxpack({QStringLiteral("install"), out,
+                                        QStringLiteral("--game-exe"), box.exe,
+                                        QStringLiteral("--config"), box.config});
+        QVERIFY2(install.exitCode == 0, install.describe());
+    }
+    // What a running install has in the patch folder: its journal and a temporary. A run that
+    // may not go ahead must leave them (and everything else) alone.
+    box.dir.createFile(QStringLiteral("game/Nyxor/nyxor_install.json.journal"),
+                       "0badf00d {\"torn\n");
+    box.dir.createFile(QStringLiteral("game/Nyxor/.nyxtmp-running"), "half written");
+    const QMap<QString, QByteArray> before = TestDir::snapshot(box.game);
+
+    {
+        // Held through another spelling of the folder: the lock is the folder's, not the name's.
+        GameFolderLock lock;
+        QVERIFY(lock.tryLock(box.game + QStringLiteral("/saves/.."), GameFolderLock::Mode(held)));
+        const Result locked = nyxpack(args);
+        if (goesAhead) {
+            QVERIFY2(locked.exitCode == 0, locked.describe());
+        } else {
+            QVERIFY2(locked.exitCode == 1, locked.describe());
+            QVERIFY2(locked.err.contains(GameFolderLock::busyMessage()), locked.describe());
+        }
+        const QString diff = treeDiff(before, TestDir::snapshot(box.game));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // Once the other run is over, the same command goes ahead.
+    QFile::remove(box.inGame(QStringLiteral("Nyxor/.nyxtmp-running")));
+    const Result after = nyxpack(args);
+    QVERIFY2(!after.err.contains(GameFolderLock::busyMessage()), after.describe());
+    if (command != QLatin1String("verify"))
+        QVERIFY2(after.exitCode == 0, after.describe());
+}
+
+void TestNyxpack::runsStartedTogether_data()
+{
+    QTest::addColumn<QString>("second"); // started together with an install
+    QTest::newRow("two installs") << QStringLiteral("install");
+    QTest::newRow("an install and an uninstall") << QStringLiteral("uninstall");
+    QTest::newRow("an install and a verify") << QStringLiteral("verify");
+}
+
+void TestNyxpack::runsStartedTogether()
+{
+    QFETCH(QString, second);
+    constexpr int kOverwritten = 150;
+    constexpr int kAdded = 50;
+    Sandbox box;
+    for (int i = 0; i < kOverwritten + kAdded; ++i) {
+        const QString name = QStringLiteral("data/f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        box.dir.createFile(QStringLiteral("patch/") + name, "translated " + name.toUtf8());
+        if (i < kOverwritten)
+            box.dir.createFile(QStringLiteral("game/") + name, "original " + name.toUtf8());
+    }
+    const QString out = box.dir.filePath(QStringLiteral("Setup.exe"));
+    const QString failure = packTo(box.dir.filePath(QStringLiteral("patch")), out);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QMap<QString, QByteArray> original = TestDir::snapshot(box.game);
+    const QStringList install{QStringLiteral("install"), out, QStringLiteral("--game-exe"),
+                              box.exe, QStringLiteral("--config"), box.config};
+    const QStringList other =
+        second == QLatin1String("install")
+            ? install
+            : QStringList{second, QStringLiteral("--game-dir"), box.game,
+                          QStringLiteral("--config"), box.config};
+    const QString manifestPath = box.inGame(QStringLiteral("Nyxor/nyxor_install.json"));
+
+    for (int round = 0; round < 3; ++round) {
+        if (second != QLatin1String("install") && !QFileInfo::exists(manifestPath)) {
+            const Result first = nyxpack(install);
+            QVERIFY2(first.exitCode == 0, first.describe());
+        }
+        QProcess runs[2];
+        const QStringList *args[2] = {&install, &other};
+        for (int i = 0; i < 2; ++i)
+            setNyxpackEnvironment(runs[i]);
+        for (int i = 0; i < 2; ++i)
+            runs[i].start(qEnvironmentVariable("NYXPACK"), *args[i]);
+        int wentAhead = 0;
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(runs[i].waitForFinished(120000));
+            const QString err = QString::fromUtf8(runs[i].readAllStandardError());
+            const QString outText = QString::fromUtf8(runs[i].readAllStandardOutput());
+            const QByteArray described = (args[i]->first() + QStringLiteral(": exit %1\n%2\n%3")
+                                                                  .arg(runs[i].exitCode())
+                                                                  .arg(outText, err))
+                                             .toUtf8();
+            // Each run either goes ahead whole or is turned away before it touches anything.
+            // A verify that saw an install half-way would find files changed or missing.
+            if (runs[i].exitCode() == 0) {
+                ++wentAhead;
+            } else {
+                QCOMPARE(runs[i].exitCode(), 1);
+                QVERIFY2(err.contains(GameFolderLock::busyMessage()), described.constData());
+            }
+        }
+        QVERIFY(wentAhead >= 1);
+
+        // Whatever order they ran in, the record lists every file once and every backup holds
+        // the game's original; without a record the game is as it was.
+        QFile manifest(manifestPath);
+        if (!manifest.open(QIODevice::ReadOnly)) {
+            QCOMPARE(TestDir::snapshot(box.game), original);
+            continue;
+        }
+        const QJsonArray files =
+            QJsonDocument::fromJson(manifest.readAll()).object().value(QLatin1String("files")).toArray();
+        QCOMPARE(files.size(), kOverwritten + kAdded);
+        int backups = 0;
+        for (const QJsonValue &value : files) {
+            const QJsonObject entry = value.toObject();
+            const QString path = entry.value(QLatin1String("path")).toString();
+            QCOMPARE(box.readGame(path), QByteArray("translated ") + path.toUtf8());
+            if (entry.value(QLatin1String("action")).toString() != QLatin1String("overwritten"))
+                continue;
+            ++backups;
+            QCOMPARE(box.readGame(entry.value(QLatin1String("backup")).toString()),
+                     original.value(path));
+        }
+        QCOMPARE(backups, kOverwritten);
+    }
+
+    if (QFileInfo::exists(manifestPath)) {
+        const Result uninstall = nyxpack({QStringLiteral("uninstall"), QStringLiteral("--game-dir"),
+                                          box.game, QStringLiteral("--config"), box.config});
+        QVERIFY2(uninstall.exitCode == 0, uninstall.describe());
+    }
+    QCOMPARE(TestDir::snapshot(box.game), original);
+}
+
 void TestNyxpack::usageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -873,6 +1063,133 @@ void TestNyxpack::assetsBundle()
     QCOMPARE(nestedBack, nested);
     QCOMPARE(topBack, top);
     QCOMPARE(frameBack, frame);
+}
+
+// Uninstall removes the patch folder whole: a configuration that makes it (or the backups) one
+// of the game's folders would take the game's data with it.
+void TestNyxpack::packKeepsThePatchOutOfGameFolders_data()
+{
+    QTest::addColumn<QByteArray>("constants");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("default places") << QByteArray(R"("FolderData": "MV_Data")") << true;
+    QTest::newRow("patch folder beside the data folder")
+        << QByteArray(R"("FolderData": "MV_Data", "PatchManifestFile": "MV_Patch/n.json")") << true;
+    QTest::newRow("manifest in the data folder")
+        << QByteArray(R"("FolderData": "MV_Data", "PatchManifestFile": "MV_Data/nyxor.json")")
+        << false;
+    QTest::newRow("manifest in the data folder, other case")
+        << QByteArray(R"("FolderData": "MV_Data", "PatchManifestFile": "mv_data/nyxor.json")")
+        << false;
+    QTest::newRow("manifest deeper in the data folder")
+        << QByteArray(R"("FolderData": "MV_Data", "PatchManifestFile": "MV_Data/x/n.json")")
+        << false;
+    QTest::newRow("backups in the data folder")
+        << QByteArray(R"("FolderData": "MV_Data", "PatchBackupDir": "MV_DATA/bak")") << false;
+    QTest::newRow("bare manifest, backups in the data folder")
+        << QByteArray(R"("FolderData": "MV_Data", "PatchManifestFile": "n.json",
+                         "PatchBackupDir": "MV_Data")")
+        << false;
+    QTest::newRow("data folder inside the patch folder")
+        << QByteArray(R"("FolderData": "Nyxor/Data")") << false;
+}
+
+void TestNyxpack::packKeepsThePatchOutOfGameFolders()
+{
+    QFETCH(QByteArray, constants);
+    QFETCH(bool, accepted);
+
+    TestDir box;
+    box.createFile(QStringLiteral("patch/data/good.txt"), "fine");
+    const QString config =
+        box.createFile(QStringLiteral("config.json"),
+                       R"({"constants": {"GameExecutable": "Game.exe", "GameVersion": "1.0", )" +
+                           constants + "}}");
+    box.createDir(QStringLiteral("dist"));
+    const Result pack = nyxpack({QStringLiteral("pack"), box.filePath(QStringLiteral("patch")),
+                                 QStringLiteral("--config"), config, QStringLiteral("-o"),
+                                 box.filePath(QStringLiteral("dist/Setup.exe"))});
+    if (accepted) {
+        QVERIFY2(pack.exitCode == 0, pack.describe());
+        QVERIFY(box.exists(QStringLiteral("dist/Setup.exe")));
+    } else {
+        QVERIFY2(pack.exitCode == 1, pack.describe());
+        QVERIFY2(pack.err.contains(QStringLiteral("MV_Data"), Qt::CaseInsensitive) ||
+                     pack.err.contains(QStringLiteral("Nyxor")),
+                 pack.describe());
+        QCOMPARE(TestDir::snapshot(box.filePath(QStringLiteral("dist"))),
+                 (QMap<QString, QByteArray>()));
+    }
+}
+
+// Each refusal comes before anything in or around the game is touched.
+void TestNyxpack::installRefusesWrongPlaces_data()
+{
+    QTest::addColumn<QString>("exe");          // relative to the sandbox
+    QTest::addColumn<QByteArray>("constants"); // added to the sandbox's configuration
+    QTest::addColumn<QString>("foreignFile");  // a file of the game's own, relative to the game
+    QTest::addColumn<QString>("message");      // empty: the install goes ahead
+
+    const QByteArray none;
+    QTest::newRow("the game folder given as the executable")
+        << QStringLiteral("game") << none << QString() << QStringLiteral("là thư mục");
+    QTest::newRow("another executable") << QStringLiteral("game/Launcher.exe") << none << QString()
+                                        << QStringLiteral("phải là \"Game.exe\"");
+    QTest::newRow("a folder named like the executable")
+        << QStringLiteral("game/data") << QByteArray(R"(, "GameExecutable": "data")") << QString()
+        << QStringLiteral("là thư mục");
+    QTest::newRow("the game's own Nyxor folder")
+        << QStringLiteral("game/Game.exe") << none << QStringLiteral("Nyxor/readme.txt")
+        << QStringLiteral("\"Nyxor\"");
+    QTest::newRow("a file of the game's named like the patch folder")
+        << QStringLiteral("game/Game.exe") << none << QStringLiteral("Nyxor")
+        << QStringLiteral("\"Nyxor\"");
+    QTest::newRow("manifest in the data folder")
+        << QStringLiteral("game/Game.exe")
+        << QByteArray(R"(, "FolderData": "data", "PatchManifestFile": "data/nyxor.json")")
+        << QString() << QStringLiteral("\"data\"");
+    QTest::newRow("executable name in another case")
+        << QStringLiteral("game/Game.exe") << QByteArray(R"(, "GameExecutable": "GAME.EXE")")
+        << QString() << QString();
+    QTest::newRow("an empty Nyxor folder left by an earlier run")
+        << QStringLiteral("game/Game.exe") << none << QStringLiteral("Nyxor/bak/") << QString();
+}
+
+void TestNyxpack::installRefusesWrongPlaces()
+{
+    QFETCH(QString, exe);
+    QFETCH(QByteArray, constants);
+    QFETCH(QString, foreignFile);
+    QFETCH(QString, message);
+
+    Sandbox box;
+    box.dir.createFile(QStringLiteral("game/Launcher.exe"), "MZ launcher");
+    if (foreignFile.endsWith(QLatin1Char('/')))
+        box.dir.createDir(QStringLiteral("game/") + foreignFile);
+    else if (!foreignFile.isEmpty())
+        box.dir.createFile(QStringLiteral("game/") + foreignFile, "the game's own");
+    QByteArray config = kConfig;
+    config.replace(R"("GameVersion": "1.0")", R"("GameVersion": "1.0")" + constants);
+    // The package key follows GameExecutable's spelling (a refused run never reads it).
+    const QString exeName =
+        constants.contains("GAME.EXE") ? QStringLiteral("GAME.EXE") : QStringLiteral("Game.exe");
+    box.dir.createFile(QStringLiteral("config.json"), config);
+    PackageFixture package(PackageFormat::packageKey(exeName, QStringLiteral("1.0")));
+    package.add(kScript, "translated script");
+    const QString carrier = box.dir.createFile(QStringLiteral("Setup.exe"), package.carrier());
+    const QMap<QString, QByteArray> before = TestDir::snapshot(box.dir.path());
+
+    const Result install =
+        nyxpack({QStringLiteral("install"), carrier, QStringLiteral("--game-exe"),
+                 box.dir.filePath(exe), QStringLiteral("--config"), box.config});
+    if (message.isEmpty()) {
+        QVERIFY2(install.exitCode == 0, install.describe());
+        QCOMPARE(box.readGame(kScript), QByteArray("translated script"));
+        return;
+    }
+    QVERIFY2(install.exitCode == 1, install.describe());
+    QVERIFY2(install.err.contains(message), install.describe());
+    QCOMPARE(TestDir::snapshot(box.dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestNyxpack)

@@ -10,6 +10,7 @@
 #include "extras/DesktopShortcut.h"
 #include "install/PackageFormat.h"
 #include "install/StartInstall.h"
+#include "platform/GameFolderLock.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
 #include "ui/StyleSheet.h"
@@ -178,6 +179,10 @@ private slots:
     void startResetsDisplay_data();
     void startResetsDisplay();
     void wholeInstall();
+    void folderBusy_data();
+    void folderBusy();
+    void placeRefused_data();
+    void placeRefused();
     void progressAnimation_data();
     void progressAnimation();
     void progressFromMidAnimation();
@@ -527,6 +532,116 @@ void MainWindowTest::wholeInstall()
              (QStringList{QStringLiteral("data/new/font.bin"), QStringLiteral("data/script.txt")}));
     QCOMPARE(ui->ProgressVariable->text(), QStringLiteral("100%"));
     QCOMPARE(ui->LabelLog->text(), QStringLiteral("installed"));
+}
+
+void MainWindowTest::folderBusy_data()
+{
+    QTest::addColumn<int>("held");
+    QTest::addColumn<QByteArray>("constants");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QColor>("colour");
+    const QString busy = QStringLiteral(
+        "Một lần cài hoặc gỡ khác đang chạy trên thư mục game này. Vui lòng đợi nó xong.");
+    QTest::newRow("another install or uninstall")
+        << int(GameFolderLock::Exclusive) << QByteArray() << busy << QColor(255, 102, 102, 255);
+    QTest::newRow("a verify reading, configured texts")
+        << int(GameFolderLock::Shared)
+        << QByteArray(R"(, "TextInstallBusy": "busy", "TextExFailColor": "#030303")")
+        << QStringLiteral("busy") << QColor(3, 3, 3);
+}
+
+void MainWindowTest::folderBusy()
+{
+    QFETCH(int, held);
+    QFETCH(QByteArray, constants);
+    QFETCH(QString, status);
+    QFETCH(QColor, colour);
+    Game game;
+    PackageFixture package(packageKey());
+    package.add(QStringLiteral("data/script.txt"), "translated script");
+    auto window = build(config(true, QByteArray(), constants));
+    Ui::MainWindow *ui = form(*window);
+    window->exePath = game.carrier(package.carrier());
+    window->applyGamePath(game.exe);
+    QVERIFY(ui->InstallButton->isEnabled());
+
+    BoxHook hook;
+    hook.answer = QStringLiteral("Không");
+    {
+        // Another run (a second window, nyxpack) holds the game folder.
+        GameFolderLock other;
+        QVERIFY(other.tryLock(game.folder, GameFolderLock::Mode(held)));
+        window->on_InstallButton_clicked();
+        QVERIFY(!window->installThread);
+        QTest::qWait(50);
+        QVERIFY(hook.boxes.isEmpty());
+        QCOMPARE(ui->LabelLog->text(), status);
+        QCOMPARE(ui->LabelLog->textColor(), colour);
+        QVERIFY(ui->InstallButton->isEnabled());
+        QVERIFY(ui->SelectDirButton->isEnabled());
+        QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
+        QVERIFY(!QFileInfo::exists(game.path(QStringLiteral("Nyxor"))));
+    }
+
+    // Once the other run is over the same window installs.
+    window->on_InstallButton_clicked();
+    QTRY_COMPARE(hook.boxes.size(), 1);
+    QCOMPARE(hook.boxes[0].title, QStringLiteral("Hoàn tất!"));
+    QTRY_VERIFY(!window->installThread);
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("translated script"));
+}
+
+void MainWindowTest::placeRefused_data()
+{
+    QTest::addColumn<QString>("picked");      // relative to the game's library
+    QTest::addColumn<QString>("gameOwnFile"); // relative to the library; empty for none
+    QTest::addColumn<QByteArray>("constants");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("a picked folder named like the executable")
+        << QStringLiteral("Other/Game.bin") << QStringLiteral("Other/data/script.txt")
+        << QByteArray() << QStringLiteral("là thư mục, không phải file chạy game.");
+    QTest::newRow("the game's own Nyxor folder")
+        << QStringLiteral("MyGame/Game.bin") << QStringLiteral("MyGame/Nyxor/readme.txt")
+        << QByteArray() << QStringLiteral("Nyxor");
+    QTest::newRow("the game's own Nyxor folder, configured text")
+        << QStringLiteral("MyGame/Game.bin") << QStringLiteral("MyGame/Nyxor/readme.txt")
+        << QByteArray(R"(, "MsgPatchFolderTaken": "taken: %1")") << QStringLiteral("taken: Nyxor");
+    QTest::newRow("manifest in the data folder")
+        << QStringLiteral("MyGame/Game.bin") << QString()
+        << QByteArray(R"(, "PatchManifestFile": "Data/nyxor.json")") << QStringLiteral("\"Data\"");
+}
+
+// Each is told in the status line before anything is touched; the window stays usable.
+void MainWindowTest::placeRefused()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, gameOwnFile);
+    QFETCH(QByteArray, constants);
+    QFETCH(QString, status);
+    Game game;
+    game.dir.createDir(QStringLiteral("lib/Other/Game.bin"));
+    if (!gameOwnFile.isEmpty())
+        game.dir.createFile(QStringLiteral("lib/") + gameOwnFile, "the game's own");
+    PackageFixture package(packageKey());
+    package.add(QStringLiteral("data/script.txt"), "translated script");
+    auto window = build(config(true, QByteArray(), constants));
+    Ui::MainWindow *ui = form(*window);
+    window->exePath = game.carrier(package.carrier());
+    window->applyGamePath(game.library + QLatin1Char('/') + picked);
+    QVERIFY(ui->InstallButton->isEnabled());
+    const QMap<QString, QByteArray> before = TestDir::snapshot(game.library);
+
+    BoxHook hook;
+    window->on_InstallButton_clicked();
+    QVERIFY(!window->installThread);
+    QTest::qWait(50);
+    QVERIFY(hook.boxes.isEmpty());
+    QVERIFY2(ui->LabelLog->text().contains(status), qPrintable(ui->LabelLog->text()));
+    QCOMPARE(ui->LabelLog->textColor(), QColor(255, 102, 102, 255));
+    QVERIFY(ui->InstallButton->isEnabled());
+    QVERIFY(ui->SelectDirButton->isEnabled());
+    QCOMPARE(TestDir::snapshot(game.library), before);
 }
 
 void MainWindowTest::progressAnimation_data()
@@ -1002,7 +1117,8 @@ void MainWindowTest::destroyedRightAfterCompletion()
     hook.answer = QStringLiteral("Không");
     window->on_InstallButton_clicked();
     QPointer<QThread> thread = window->installThread;
-    QTRY_VERIFY_WITH_TIMEOUT(closes.closes >= 1, 20000);
+    // Under Wine, beside the other suites, the 3000 files took 21 s.
+    QTRY_VERIFY_WITH_TIMEOUT(closes.closes >= 1, 60000);
     // The program ends its event loop on that close and destroys the window at once.
     window.reset();
     QVERIFY(!thread);

@@ -247,6 +247,8 @@ private slots:
     void restoreNeverActsOnTheBackupFolder();
     void restoreFoldsAJournalFirst_data();
     void restoreFoldsAJournalFirst();
+    void restoreRefusesAGameFolderAsPatchFolder_data();
+    void restoreRefusesAGameFolderAsPatchFolder();
 };
 
 void TestRestore::init()
@@ -1052,3 +1054,46 @@ void TestRestore::restoreFoldsAJournalFirst()
 
 QTEST_GUILESS_MAIN(TestRestore)
 #include "tst_restore.moc"
+
+// --- a configuration that names one of the game's folders as the patch's ----------------------
+
+void TestRestore::restoreRefusesAGameFolderAsPatchFolder_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("manifest");
+
+    QTest::newRow("manifest in the data folder")
+        << QByteArray(R"({"constants": {"FolderData": "MV_Data",
+                          "PatchManifestFile": "MV_Data/nyxor.json"}})")
+        << u"MV_Data/nyxor.json"_s;
+    // One folder on the players' disks; on a case-sensitive disk the manifest is found in the
+    // spelling configured, and the data folder must still be left.
+    QTest::newRow("manifest in the data folder, other case")
+        << QByteArray(R"({"constants": {"FolderData": "MV_Data",
+                          "PatchManifestFile": "mv_data/nyxor.json"}})")
+        << u"mv_data/nyxor.json"_s;
+    QTest::newRow("backups in the data folder")
+        << QByteArray(R"({"constants": {"FolderData": "MV_Data",
+                          "PatchBackupDir": "MV_Data/bak"}})")
+        << kManifest;
+    QTest::newRow("patch folder holding the data folder")
+        << QByteArray(R"({"constants": {"FolderData": "Nyxor/MV_Data"}})") << kManifest;
+}
+
+void TestRestore::restoreRefusesAGameFolderAsPatchFolder()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, manifest);
+    loadTestConfig(config);
+    Scratch s;
+    s.put(u"MV_Data/Game.dat"_s, "the game's data");
+    s.put(u"Nyxor/MV_Data/Game.dat"_s, "the game's data");
+    const QJsonObject added = s.add(u"MV_Data/patch.txt"_s, "translated");
+    s.writeManifest({added}, manifest);
+    const Tree before = s.all();
+
+    QString error;
+    QVERIFY(!restoreFromManifest(s.game(), &error));
+    QVERIFY2(error.contains(u"MV_Data"_s), qPrintable(error));
+    QCOMPARE(s.all(), before);
+}

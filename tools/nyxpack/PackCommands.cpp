@@ -166,9 +166,9 @@ int packCommand(const QStringList &args)
     if (!QFileInfo(dir).isDir())
         return cli::fail(QStringLiteral("nyxpack: %1 is not a folder").arg(dir));
 
-    const QString manifest = manifestRelativePath();
-    const qsizetype slash = manifest.indexOf(QLatin1Char('/'));
-    const QString patchFolder = slash >= 1 ? manifest.left(slash) : QString();
+    if (const QString problem = patchPlacementProblem(); !problem.isEmpty())
+        return cli::fail(QStringLiteral("nyxpack pack: ") + problem);
+    const QString patchFolder = patchFolderName();
 
     QStringList files;
     QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,

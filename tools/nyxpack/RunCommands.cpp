@@ -3,8 +3,10 @@
 #include "config/ConfigStore.h"
 #include "install/EntryPath.h"
 #include "install/Journal.h"
+#include "install/Manifest.h"
 #include "install/Sha256.h"
 #include "install/StartInstall.h"
+#include "platform/GameFolderLock.h"
 #include "platform/Terminal.h"
 #include "uninstall/Restore.h"
 
@@ -61,6 +63,8 @@ int installCommand(const QStringList &args)
 
     const QString carrier = command.positional().at(0);
     const QString gameExe = QFileInfo(command.value(QStringLiteral("game-exe"))).absoluteFilePath();
+    if (const QString problem = installPlaceProblem(gameExe, true); !problem.isEmpty())
+        return cli::fail(problem);
     const bool live = isTerminal(stderr);
 
     // The same wiring the window makes: the worker on its own thread, values through queued
@@ -129,6 +133,10 @@ int uninstallCommand(const QStringList &args)
 
     const QString gameDir = QFileInfo(command.value(QStringLiteral("game-dir"))).absoluteFilePath();
     const QString manifest = installManifestPath(gameDir);
+    // Held to the end: nothing is looked at or changed while another run is going.
+    GameFolderLock lock;
+    if (!lock.tryLock(gameDir, GameFolderLock::Exclusive))
+        return cli::fail(GameFolderLock::busyMessage());
     // An install that was killed left a journal: it becomes part of the manifest first.
     foldInstallJournal(gameDir);
     if (!hasInstallRecord(gameDir))
@@ -170,7 +178,11 @@ int verifyCommand(const QStringList &args)
 
     const QString gameDir = QFileInfo(command.value(QStringLiteral("game-dir"))).absoluteFilePath();
     const QString manifestPath = installManifestPath(gameDir);
-    foldInstallJournal(gameDir);
+    // Only reads: a killed install's journal is folded when no other run is going, and a
+    // running install or uninstall is never looked at half-way.
+    GameFolderLock lock;
+    if (!lock.tryLockForReading(gameDir, [&gameDir] { foldInstallJournal(gameDir); }))
+        return cli::fail(GameFolderLock::busyMessage());
     QFile manifest(manifestPath);
     if (!manifest.open(QIODevice::ReadOnly))
         return cli::fail(QStringLiteral("Không đọc được danh sách file đã cài: ") + manifestPath);
