@@ -10,6 +10,7 @@
 #include "extras/DesktopShortcut.h"
 #include "install/PackageFormat.h"
 #include "install/StartInstall.h"
+#include "FolderBusyRows.h"
 #include "platform/GameFolderLock.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
@@ -536,18 +537,7 @@ void MainWindowTest::wholeInstall()
 
 void MainWindowTest::folderBusy_data()
 {
-    QTest::addColumn<int>("held");
-    QTest::addColumn<QByteArray>("constants");
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<QColor>("colour");
-    const QString busy = QStringLiteral(
-        "Một lần cài hoặc gỡ khác đang chạy trên thư mục game này. Vui lòng đợi nó xong.");
-    QTest::newRow("another install or uninstall")
-        << int(GameFolderLock::Exclusive) << QByteArray() << busy << QColor(255, 102, 102, 255);
-    QTest::newRow("a verify reading, configured texts")
-        << int(GameFolderLock::Shared)
-        << QByteArray(R"(, "TextInstallBusy": "busy", "TextExFailColor": "#030303")")
-        << QStringLiteral("busy") << QColor(3, 3, 3);
+    addFolderBusyRows();
 }
 
 void MainWindowTest::folderBusy()
