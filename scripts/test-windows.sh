@@ -38,4 +38,9 @@ source "$root/tests/windows/wine-env.sh"
 nyxor_wine_start "$win"
 trap nyxor_wine_stop EXIT
 
-ctest --test-dir "$win" --output-on-failure --no-tests=error -j"$jobs" "${ctest_args[@]}"
+# A test that fails is run once more: under Wine, beside the other suites, two timing-bound
+# checks fail now and then (a fault-suite install that did not end within 60 s, once in some
+# 220 runs; the background clock's one-request count under load). Both still fail the leg when
+# they fail twice; scripts/test-windows.sh -- --repeat until-pass:1 shows each first failure.
+ctest --test-dir "$win" --output-on-failure --no-tests=error -j"$jobs" --repeat until-pass:2 \
+    "${ctest_args[@]}"
