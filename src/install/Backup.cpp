@@ -1,3 +1,5 @@
+#include "Backup.h"
+
 #include "EntryPath.h"
 #include "GameFileWriter.h"
 #include "Manifest.h"
@@ -6,11 +8,9 @@
 
 #include <QFileInfo>
 
-bool StartInstall::backupOriginal(const QString &root, const QString &path, QString *recorded)
+bool backupGameFile(const QString &root, const QString &path, const QString &backupRelative)
 {
-    // Joined as plain text: the manifest keeps the package's own spelling of the path.
-    const QString relative = backupRelativeDir() + QLatin1Char('/') + path;
-    const QString destination = joinClean(root, relative);
+    const QString destination = joinClean(root, backupRelative);
     GameFiles::makeParentFolder(destination);
     // A stale copy from an earlier run is replaced, never half-overwritten.
     if (GameFiles::preserveAtomically(joinClean(root, path), destination) !=
@@ -19,6 +19,15 @@ bool StartInstall::backupOriginal(const QString &root, const QString &path, QStr
     // The copy's name must be on the disk before a journal line names it, whatever order the
     // file system would write its changes in.
     syncFolder(QFileInfo(destination).absolutePath());
+    return true;
+}
+
+bool StartInstall::backupOriginal(const QString &root, const QString &path, QString *recorded)
+{
+    // Joined as plain text: the manifest keeps the package's own spelling of the path.
+    const QString relative = backupRelativeDir() + QLatin1Char('/') + path;
+    if (!backupGameFile(root, path, relative))
+        return false;
     if (recorded)
         *recorded = relative;
     return true;

@@ -11,8 +11,10 @@
 // and synced, rename over the target. A kill between any two of these leaves a state that the
 // journal's fold turns into a manifest that undoes exactly what happened.
 
+#include "Backup.h"
 #include "EntryLimits.h"
 #include "EntryPath.h"
+#include "EntryState.h"
 #include "FaultPoint.h"
 #include "GameFileWriter.h"
 #include "Journal.h"
@@ -137,6 +139,9 @@ private:
     bool finish();
     bool fail(const QString &message);
     void discardPending();
+    bool makeFolderFor(const QString &filePath);
+    bool makeFolder(const QString &folder);
+    void removeCreatedFolders();
 
     StartInstall &m_owner;
     QIODevice &m_device;
@@ -166,6 +171,9 @@ private:
     // The files this run recorded, by file key: an earlier entry under another spelling of one
     // of them is not carried over beside the new one.
     QSet<QString> m_recordedKeys;
+    // Folders this run made, parents first: a failed run takes away those it left empty, so
+    // the game folder is as it was before it.
+    QStringList m_createdFolders;
 
     QThreadPool m_pool;
     int m_maxPending = 2;
@@ -224,11 +232,18 @@ bool StartInstall::EntryRun::startRecord()
             m_previousByTarget.insert(key, it.value());
     }
     const QString work = patchWorkFolder(m_root);
-    if (!work.isEmpty() && QDir().mkpath(work))
+    if (!work.isEmpty() && makeFolder(work))
         m_tempFolder = work;
     const QString journal = InstallJournal::pathFor(manifest);
-    if (!m_journal.open(journal))
-        return fail(QStringLiteral("Không thể ghi file tại: ") + journal);
+    if (!makeFolderFor(journal) || !m_journal.open(journal)) {
+        // A read-only volume or folder: name the folder, not a file of ours the user never
+        // heard of.
+        QString folder = QFileInfo(journal).absolutePath();
+        while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder)
+            folder = QFileInfo(folder).absolutePath();
+        return fail(QStringLiteral("Không có quyền ghi vào thư mục này: ") +
+                    QDir::toNativeSeparators(folder));
+    }
     m_journalOpen = true;
     return true;
 }
@@ -362,11 +377,11 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
     backup.clear();
     overwritten = false;
     fresh = false;
-    if (!p.recorded || !QFileInfo::exists(p.target))
+    if (!p.recorded)
         return true;
     // A file written twice in one run (the same path or another spelling of it) keeps the
-    // backup chosen the first time: a new copy would put the patch's own content in the
-    // place of the game's original.
+    // decision made the first time: a new copy would put the patch's own content in the
+    // place of the game's original, and a file the run added stays added.
     const QString key = filePathKey(p.target);
     const auto kept = m_kept.constFind(key);
     if (kept != m_kept.constEnd()) {
@@ -380,16 +395,37 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
     else if (const auto alias = m_previousByTarget.constFind(key);
              alias != m_previousByTarget.constEnd())
         previous = &alias.value();
+    const bool exists = QFileInfo::exists(p.target);
+    // Where the game's copy goes: the one an earlier install made, replaced in place, so every
+    // record of this file keeps naming one backup.
+    QString destination = backupRelativeDir() + QLatin1Char('/') + p.path;
     if (previous) {
-        // Keep pointing at the copy the first install made of the game's own file.
-        backup = previous->value(QLatin1String("backup")).toString();
-        overwritten = !backup.isEmpty();
-        m_kept.insert(key, {backup, overwritten});
+        const QString earlier = previous->value(QLatin1String("backup")).toString();
+        const bool hadBackup = !entryBackupPath(m_rootPrefix, *previous).isEmpty();
+        const EntryState state =
+            exists ? entryStateOf(m_rootPrefix, *previous) : EntryState::Missing;
+        // The patch's content (or, after a store repair, the backup's own) is still there:
+        // the copy made the first time stays the game's original. A missing file keeps it
+        // too: nothing newer exists to replace it with.
+        if (state != EntryState::Foreign) {
+            backup = hadBackup ? earlier : QString();
+            overwritten = hadBackup;
+            m_kept.insert(key, {backup, overwritten});
+            return true;
+        }
+        // Neither: the game was updated since. Its new file is the original now, and the
+        // stale copy gives way to it.
+        if (hadBackup && isInsideFolder(m_backupPrefix, joinClean(m_rootPrefix, earlier)))
+            destination = earlier;
+    } else if (!exists) {
+        m_kept.insert(key, {QString(), false});
         return true;
     }
-    if (!m_owner.backupOriginal(m_root, p.path, &backup))
+    if (!makeFolderFor(joinClean(m_root, destination)) ||
+        !backupGameFile(m_root, p.path, destination))
         return fail(QStringLiteral("Không sao lưu được bản gốc của file: ") + p.path);
     NYX_FAULT_POINT("backup-made");
+    backup = destination;
     overwritten = true;
     fresh = true;
     m_kept.insert(key, {backup, overwritten});
@@ -419,7 +455,7 @@ bool StartInstall::EntryRun::commitPrepared(const Pending &p, GameFiles::Replace
         }
         NYX_FAULT_POINT("journal-appended");
     }
-    if (!GameFiles::makeParentFolder(p.target))
+    if (!makeFolderFor(p.target))
         return fail(QStringLiteral("Không tạo được thư mục cài đặt: ") + p.target);
     if (!file.commit())
         return fail(QStringLiteral("Khong ghi duoc day du file: ") + p.target);
@@ -525,9 +561,43 @@ bool StartInstall::EntryRun::fail(const QString &message)
             carryOver();
         m_owner.writeManifest(m_root);
     }
+    removeCreatedFolders();
     if (!message.isEmpty())
         emit m_owner.errorOccurred(message);
     return false;
+}
+
+bool StartInstall::EntryRun::makeFolderFor(const QString &filePath)
+{
+    return makeFolder(QFileInfo(filePath).absolutePath());
+}
+
+bool StartInstall::EntryRun::makeFolder(const QString &folder)
+{
+    QStringList missing;
+    for (QString f = folder; !QFileInfo::exists(f);) {
+        missing.prepend(f);
+        const QString parent = QFileInfo(f).absolutePath();
+        if (parent == f)
+            break;
+        f = parent;
+    }
+    if (missing.isEmpty())
+        return true;
+    const bool made = QDir().mkpath(folder);
+    for (const QString &f : std::as_const(missing)) {
+        if (QFileInfo(f).isDir())
+            m_createdFolders.append(f);
+    }
+    return made;
+}
+
+void StartInstall::EntryRun::removeCreatedFolders()
+{
+    // Deepest first; rmdir takes only the ones left empty.
+    for (auto it = m_createdFolders.crbegin(); it != m_createdFolders.crend(); ++it)
+        QDir().rmdir(*it);
+    m_createdFolders.clear();
 }
 
 void StartInstall::EntryRun::discardPending()

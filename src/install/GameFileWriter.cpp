@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cstring>
+
 #include "platform/FileReplace.h"
 
 namespace GameFiles {
@@ -200,6 +202,26 @@ bool removeFile(const QString &path)
         return true;
     QFile::setPermissions(path, rights);
     return false;
+}
+
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) ||
+        first.size() != second.size())
+        return false;
+    QByteArray x(1 << 20, Qt::Uninitialized);
+    QByteArray y(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = first.read(x.data(), x.size());
+        if (n < 0 || second.read(y.data(), n) != n)
+            return false;
+        if (n == 0)
+            return second.atEnd();
+        if (memcmp(x.constData(), y.constData(), size_t(n)) != 0)
+            return false;
+    }
 }
 
 bool isTemporaryName(const QString &fileName)

@@ -76,6 +76,9 @@ CopyResult preserveAtomically(const QString &from, const QString &to,
 
 bool removeFile(const QString &path);
 
+// Whether both files can be read and hold the same bytes.
+bool sameContent(const QString &a, const QString &b);
+
 // Whether a file name is one of the temporaries made here.
 bool isTemporaryName(const QString &fileName);
 // Removes the temporaries an interrupted run left directly in folder.

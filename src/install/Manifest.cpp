@@ -1,6 +1,7 @@
 #include "Manifest.h"
 
 #include "EntryPath.h"
+#include "EntryState.h"
 #include "FaultPoint.h"
 #include "GameFileWriter.h"
 #include "Journal.h"
@@ -43,8 +44,13 @@ QMap<QString, QJsonObject> manifestEntriesByPath(const QJsonArray &files)
     for (const QJsonValue &value : files) {
         const QJsonObject entry = value.toObject();
         const QJsonValue path = entry.value(QLatin1String("path"));
-        if (path.isString() && !path.toString().isEmpty())
+        if (!path.isString() || path.toString().isEmpty())
+            continue;
+        const auto earlier = byPath.find(path.toString());
+        if (earlier == byPath.end())
             byPath.insert(path.toString(), entry);
+        else
+            *earlier = mergedEntry(*earlier, entry);
     }
     return byPath;
 }

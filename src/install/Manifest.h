@@ -13,7 +13,8 @@ QString manifestRelativePath();
 QString backupRelativeDir();
 // The manifest's file entries by path; empty when it is missing or does not parse.
 QMap<QString, QJsonObject> readManifestEntries(const QString &manifestPath);
-// The same from an already parsed "files" array.
+// The same from an already parsed "files" array; a path listed twice gets one entry, its
+// later content with its first action and backup.
 QMap<QString, QJsonObject> manifestEntriesByPath(const QJsonArray &files);
 
 // Writes files as the manifest of root, atomically and synced to the disk. False when it

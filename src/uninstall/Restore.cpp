@@ -1,6 +1,7 @@
 #include "Restore.h"
 
 #include "install/EntryPath.h"
+#include "install/EntryState.h"
 #include "install/FaultPoint.h"
 #include "install/GameFileWriter.h"
 #include "install/Journal.h"
@@ -12,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +27,12 @@ QString installManifestPath(const QString &gameFolder)
     if (gameFolder.isEmpty())
         return QString();
     return joinClean(gameFolder, manifestRelativePath());
+}
+
+QString backupFolderOf(const QString &gameFolder)
+{
+    return QDir::toNativeSeparators(
+        joinClean(QFileInfo(gameFolder).absoluteFilePath(), backupRelativeDir()));
 }
 
 bool hasInstallRecord(const QString &gameFolder)
@@ -67,20 +75,16 @@ bool checkManifestFilesWritable(const QString &gameFolder, QString *blocked)
 }
 
 namespace {
-// A link in place of the folder is removed itself: what it points to is not ours.
-bool removeFolderTree(const QString &path)
-{
-    if (QFileInfo(path).isSymLink())
-        return QFile::remove(path);
-    return QDir(path).removeRecursively();
-}
-
 // Removes the patch folder so that an interruption at any point leaves the manifest in place
-// until everything else is gone: the next uninstall then finds it and finishes the job.
-bool removePatchFolder(const QString &folder, const QString &manifest, const QString &journal)
+// until everything else is gone: the next uninstall then finds it and finishes the job. Files
+// whose key is in keep (the originals of files left as they were) stay, and so does the
+// manifest then: it lists them.
+bool removePatchFolder(const QString &folder, const QString &manifest, const QString &journal,
+                       const QSet<QString> &keep)
 {
+    // A link in place of the folder is removed itself: what it points to is not ours.
     if (QFileInfo(folder).isSymLink())
-        return QFile::remove(folder);
+        return keep.isEmpty() ? QFile::remove(folder) : true;
     QStringList folders;
     bool removedAll = true;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -94,7 +98,8 @@ bool removePatchFolder(const QString &folder, const QString &manifest, const QSt
         }
         // QDirIterator spells names as the disk does, which on Windows may differ in letter
         // case from the configured ones.
-        if (filePathKey(path) == filePathKey(manifest) || filePathKey(path) == filePathKey(journal))
+        const QString key = filePathKey(path);
+        if (key == filePathKey(manifest) || key == filePathKey(journal) || keep.contains(key))
             continue;
         if (!GameFiles::removeFile(path))
             removedAll = false;
@@ -108,10 +113,38 @@ bool removePatchFolder(const QString &folder, const QString &manifest, const QSt
         QDir().rmdir(path); // the manifest's own folder is still in use
     if (QFileInfo::exists(journal) && !GameFiles::removeFile(journal))
         return false;
+    if (!keep.isEmpty())
+        return true;
     NYX_FAULT_POINT("patch-manifest-removing");
     if (QFileInfo::exists(manifest) && !GameFiles::removeFile(manifest))
         return false;
     return QDir(folder).removeRecursively();
+}
+
+// The backups outside a patch folder (a bare manifest name): only the backup folder is ours.
+bool removeBackupFolder(const QString &backupFolder, const QSet<QString> &keep)
+{
+    if (QFileInfo(backupFolder).isSymLink())
+        return keep.isEmpty() ? QFile::remove(backupFolder) : true;
+    if (keep.isEmpty())
+        return QDir(backupFolder).removeRecursively();
+    QStringList folders;
+    QDirIterator it(backupFolder, QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir() && !info.isSymLink())
+            folders.append(path);
+        else if (!keep.contains(filePathKey(path)))
+            GameFiles::removeFile(path);
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &path : std::as_const(folders))
+        QDir().rmdir(path);
+    return true;
 }
 
 bool failWith(QString *error, const QString &message)
@@ -120,10 +153,13 @@ bool failWith(QString *error, const QString &message)
         *error = message;
     return false;
 }
+
 } // namespace
 
-bool restoreFromManifest(const QString &gameFolder, QString *error)
+bool restoreFromManifest(const QString &gameFolder, QString *error, QList<LeftFile> *left)
 {
+    if (left)
+        left->clear();
     // Removing the patch folder would take the game's own files with it.
     if (const QString problem = patchPlacementProblem(); !problem.isEmpty())
         return failWith(error, problem);
@@ -152,34 +188,48 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
         isInsideRoot(rootPrefix, backups) ? backups + QLatin1Char('/') : QString();
     QSet<QString> folders;
     QSet<QString> changedFolders;
-    for (const QJsonValue &value : record.files) {
-        const QJsonObject entry = value.toObject();
+    // Files changed since the install stay as they are, and so do their originals, with a
+    // record that lists only them.
+    QJsonArray kept;
+    QSet<QString> keptBackups;
+    QList<LeftFile> leftFiles;
+    for (const RecordedFile &file : recordedFiles(record.files, rootPrefix)) {
+        const QJsonObject &entry = file.entry;
+        const QString &full = file.full;
         const QString rel = entry.value(QLatin1String("path")).toString();
-        if (rel.isEmpty())
-            continue;
-        const QString full = joinClean(rootPrefix, rel);
         if (!isInsideRoot(rootPrefix, full)
             || (!backupPrefix.isEmpty() && isInsideFolder(backupPrefix, full)))
             continue;
         const QString parent = QFileInfo(full).absolutePath();
         folders.insert(parent);
-        if (!QFileInfo::exists(full))
-            continue;
+        const QString bak = entryBackupPath(rootPrefix, entry);
+        // Anything at the backup's name counts: a copy that cannot be read stops the run
+        // rather than being taken for none.
+        const bool hasBackup = !bak.isEmpty() && QFileInfo::exists(bak);
+        const EntryState state = entryStateOf(rootPrefix, entry);
 
         if (entry.value(QLatin1String("action")).toString() == QLatin1String("overwritten")) {
-            // Only a file that is still exactly what the patch wrote gets the game's copy back;
-            // one already restored by an interrupted uninstall no longer matches and is left.
-            const QString current = Sha256::fileHex(full);
-            if (current.isEmpty() || current != entry.value(QLatin1String("sha256")).toString())
+            // Already the game's own content (a store repair, or a restore an interrupted
+            // uninstall did): nothing to do, and its copy may go.
+            if (state == EntryState::Original)
                 continue;
-            const QString backup = entry.value(QLatin1String("backup")).toString();
-            if (backup.isEmpty())
+            // Changed since the install, or the patch's content without a copy to put back:
+            // left as it is, its original (if any) kept.
+            if (state == EntryState::Foreign || !hasBackup) {
+                if (state == EntryState::Missing)
+                    continue; // nothing there and nothing to put there
+                kept.append(entry);
+                if (hasBackup)
+                    keptBackups.insert(filePathKey(bak));
+                leftFiles.append({rel, hasBackup ? entry.value(QLatin1String("backup")).toString()
+                                                 : QString()});
                 continue;
-            const QString bak = joinClean(rootPrefix, backup);
-            if (!isInsideRoot(rootPrefix, bak) || !QFileInfo::exists(bak))
-                continue;
-            // The patched file is replaced in one step, never deleted before its copy is
-            // ready; a link needs no space on a full disk, and the backup stays until the end.
+            }
+            if (state == EntryState::Missing)
+                GameFiles::makeParentFolder(full);
+            // The patched file, or a missing one, gets the game's copy back in one step: never
+            // deleted before its copy is ready; a link needs no space on a full disk, and the
+            // backup stays until the end.
             switch (GameFiles::preserveAtomically(bak, full, work)) {
             case GameFiles::CopyResult::Ok:
                 break;
@@ -190,9 +240,12 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
             }
             changedFolders.insert(parent);
             NYX_FAULT_POINT("restore-replaced");
-        } else if (!GameFiles::removeFile(full)) {
-            return failWith(error, QStringLiteral("Không xoá được file: ") + rel);
-        } else {
+        } else if (state == EntryState::Foreign) {
+            // The game put a file of its own where the patch had added one: it is not ours.
+            leftFiles.append({rel, QString()});
+        } else if (state == EntryState::Patched) {
+            if (!GameFiles::removeFile(full))
+                return failWith(error, QStringLiteral("Không xoá được file: ") + rel);
             changedFolders.insert(parent);
             NYX_FAULT_POINT("restore-deleted");
         }
@@ -215,20 +268,29 @@ bool restoreFromManifest(const QString &gameFolder, QString *error)
 
     const QString manifest = joinClean(rootPrefix, manifestRelativePath());
     const QString journal = InstallJournal::pathFor(manifest);
+    // The shorter record is on the disk before any copy it does not list goes.
+    if (!kept.isEmpty()) {
+        if (!writeManifestFile(root, kept))
+            return failWith(error, QStringLiteral("Không thể ghi file tại: ") + manifest);
+        NYX_FAULT_POINT("restore-record-kept");
+    }
     const QString top = patchFolderName();
     if (!top.isEmpty()) {
         const QString patchFolder = joinClean(rootPrefix, top);
         const QFileInfo info(patchFolder);
         if (isInsideRoot(rootPrefix, patchFolder) && info.isDir()) {
-            if (!removePatchFolder(patchFolder, manifest, journal))
+            if (!removePatchFolder(patchFolder, manifest, journal, keptBackups))
                 return failWith(error, QStringLiteral("Không xoá được thư mục patch: ") + top);
         }
     } else {
         const QString backupFolder = joinClean(rootPrefix, backupRelativeDir());
         if (isInsideRoot(rootPrefix, backupFolder))
-            removeFolderTree(backupFolder);
+            removeBackupFolder(backupFolder, keptBackups);
         GameFiles::removeFile(journal);
-        GameFiles::removeFile(manifest);
+        if (kept.isEmpty())
+            GameFiles::removeFile(manifest);
     }
+    if (left)
+        *left = leftFiles;
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // The manifest path of a game folder; empty for an empty folder.
@@ -14,6 +15,22 @@ bool hasInstallRecord(const QString &gameFolder);
 // when the manifest itself cannot be opened).
 bool checkManifestFilesWritable(const QString &gameFolder, QString *blocked = nullptr);
 
-// Undoes an install from its manifest. Stops at the first file it cannot handle, with error
-// set; running it again continues where it stopped.
-bool restoreFromManifest(const QString &gameFolder, QString *error = nullptr);
+// A file uninstall left as it found it because it changed since the install (a game update):
+// path as the record spells it, and backup the copy of the game's earlier file that stays
+// beside it (relative to the game folder; empty when there is none, as for a file the patch
+// had added and the game has since put its own in place of).
+struct LeftFile
+{
+    QString path;
+    QString backup;
+};
+
+// Undoes an install from its manifest: files that still hold the patch's content get the
+// game's copy back or are deleted; files changed since are left with their originals, and the
+// record then lists only them (left gets each file left). Stops at the first file it cannot
+// handle, with error set; running it again continues where it stopped.
+bool restoreFromManifest(const QString &gameFolder, QString *error = nullptr,
+                         QList<LeftFile> *left = nullptr);
+// The backup folder of a game folder, absolute and in native separators: where the originals
+// of files left by uninstall are.
+QString backupFolderOf(const QString &gameFolder);

@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 void MainWindow::on_UninstallButton_clicked()
 {
     const ConfigStore &config = ConfigStore::instance();
@@ -75,14 +77,27 @@ void MainWindow::on_UninstallButton_clicked()
     QCoreApplication::processEvents();
 
     QString error;
-    const bool restored = restoreFromManifest(gameFolder, &error);
+    QList<LeftFile> left;
+    const bool restored = restoreFromManifest(gameFolder, &error, &left);
 
     lock.unlock(); // the refresh reads the record under a lock of its own
     setControlsBusy(false);
     refreshUninstallButton();
     if (restored) {
-        QMessageBox::information(this, text("MsgUninstallDoneTitle", "Đã gỡ Việt hóa"),
-                                 text("MsgUninstallDoneText", "Đã gỡ xong Việt hóa nhé!"),
+        QString done = text("MsgUninstallDoneText", "Đã gỡ xong Việt hóa nhé!");
+        const qsizetype originals = std::count_if(left.cbegin(), left.cend(), [](const LeftFile &f) {
+            return !f.backup.isEmpty();
+        });
+        // Files the game changed since the install stay as they are: the player is told how
+        // many, and where the earlier originals are kept.
+        if (originals > 0)
+            done += QLatin1Char('\n') +
+                    text("MsgUninstallLeftFiles",
+                         "Có %1 file đã thay đổi sau khi cài (game được cập nhật?) nên được giữ "
+                         "nguyên; bản gốc cũ của chúng vẫn nằm trong:\n%2")
+                        .replace(QLatin1String("%1"), QString::number(originals))
+                        .replace(QLatin1String("%2"), backupFolderOf(gameFolder));
+        QMessageBox::information(this, text("MsgUninstallDoneTitle", "Đã gỡ Việt hóa"), done,
                                  QMessageBox::Ok);
         ui->LabelLog->setText(text("TextUninstallComplete", "Đã gỡ Việt hóa xong!"));
         ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExReadyColor"),

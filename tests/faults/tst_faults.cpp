@@ -143,6 +143,10 @@ private slots:
     void killedSecondInstall();
     void killedUninstall_data();
     void killedUninstall();
+    void killedReinstallAfterGameUpdate_data();
+    void killedReinstallAfterGameUpdate();
+    void killedUninstallLeavingChangedFiles_data();
+    void killedUninstallLeavingChangedFiles();
     void fullDisk();
 
 private:
@@ -155,6 +159,9 @@ private:
     void addKillRows(const QString &traceLinks, const QString &traceCopies, int limit);
     QMap<QString, QString> killEnv(const QString &point, bool copies) const;
     void expectPristine(const QString &game) const;
+    void expectTree(const QString &game, const Tree &expected, const QStringList &ignored = {}) const;
+    void updateGame(const QString &game) const;
+    Tree leftByUninstall() const;
 
     TestDir m_work;
     QString m_nyxpack;
@@ -168,6 +175,9 @@ private:
     QString m_installTrace[2];             // links, copies
     QString m_secondTrace[2];
     QString m_uninstallTrace[2];
+    QString m_reinstallTrace[2]; // after a game update
+    QString m_partialTrace[2];   // an uninstall that leaves the files the update changed
+    Tree m_updatedTree;          // the pristine game after that update
     mutable int m_games = 0;
 };
 
@@ -196,6 +206,10 @@ void TestFaults::initTestCase()
                               QFileDevice::ReadUser | QFileDevice::WriteUser |
                               QFileDevice::ExeUser);
     m_pristineTree = TestDir::snapshot(m_pristine);
+    m_updatedTree = m_pristineTree;
+    m_updatedTree.insert(u"data/b.txt"_s, "b from a game update");
+    m_updatedTree.insert(u"new/"_s, QByteArray());
+    m_updatedTree.insert(u"new/x.txt"_s, "x now the game's own");
 
     const QByteArray key = PackageFormat::packageKey(u"Game.exe"_s, u"1.0"_s);
     PackageFixture first(key);
@@ -243,6 +257,24 @@ void TestFaults::initTestCase()
             const Result r = uninstall(m_faulty, game, env);
             QVERIFY2(r.exitCode == 0, r.describe().constData());
             expectPristine(game);
+        });
+        m_reinstallTrace[copies] = trace([&](const QString &file) {
+            const QString game = freshGame();
+            QCOMPARE(install(m_nyxpack, m_carrier1, game).exitCode, 0);
+            updateGame(game);
+            QMap<QString, QString> env = killEnv(QString(), copies);
+            env.insert(u"NYXOR_FAULT_TRACE"_s, file);
+            const Result r = install(m_faulty, m_carrier1, game, env);
+            QVERIFY2(r.exitCode == 0, r.describe().constData());
+        });
+        m_partialTrace[copies] = trace([&](const QString &file) {
+            const QString game = freshGame();
+            QCOMPARE(install(m_nyxpack, m_carrier1, game).exitCode, 0);
+            updateGame(game);
+            QMap<QString, QString> env = killEnv(QString(), copies);
+            env.insert(u"NYXOR_FAULT_TRACE"_s, file);
+            const Result r = uninstall(m_faulty, game, env);
+            QVERIFY2(r.exitCode == 0, r.describe().constData());
         });
         qInfo("%s: install passes %lld points, a second install %lld, uninstall %lld",
               qPrintable(mode), qint64(killPoints(m_installTrace[copies], 1 << 20).size()),
@@ -301,25 +333,61 @@ void TestFaults::addKillRows(const QString &traceLinks, const QString &traceCopi
         QTest::addRow("copies %s", qPrintable(point)) << point << true;
 }
 
+void TestFaults::updateGame(const QString &game) const
+{
+    // A game update after the install: a file the patch replaced gets new content, and an
+    // official file appears where the patch had added one.
+    QFile b(game + u"/data/b.txt"_s);
+    QVERIFY(b.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    b.write(m_updatedTree.value(u"data/b.txt"_s));
+    b.close();
+    QFile x(game + u"/new/x.txt"_s);
+    QVERIFY(x.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    x.write(m_updatedTree.value(u"new/x.txt"_s));
+}
+
+// The updated game after an uninstall that left the updated file: its original beside it.
+Tree TestFaults::leftByUninstall() const
+{
+    Tree left = m_updatedTree;
+    left.insert(u"Nyxor/"_s, QByteArray());
+    left.insert(u"Nyxor/bak/"_s, QByteArray());
+    left.insert(u"Nyxor/bak/data/"_s, QByteArray());
+    left.insert(u"Nyxor/bak/data/b.txt"_s, m_originals.value(u"data/b.txt"_s));
+    return left;
+}
+
 void TestFaults::expectPristine(const QString &game) const
 {
-    const Tree now = TestDir::snapshot(game);
+    expectTree(game, m_pristineTree);
+}
+
+void TestFaults::expectTree(const QString &game, const Tree &expected,
+                            const QStringList &ignored) const
+{
+    Tree now = TestDir::snapshot(game);
     QStringList differences;
-    for (auto it = m_pristineTree.constBegin(); it != m_pristineTree.constEnd(); ++it) {
-        if (QFile::permissions(m_pristine + u'/' + it.key()) !=
-            QFile::permissions(game + u'/' + it.key()))
+    for (const QString &name : ignored) {
+        if (!now.remove(name))
+            differences.append(u"missing "_s + name);
+    }
+    // The game's own files keep their access rights too.
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+        if (m_pristineTree.contains(it.key()) &&
+            QFile::permissions(m_pristine + u'/' + it.key()) !=
+                QFile::permissions(game + u'/' + it.key()))
             differences.append(u"rights of "_s + it.key());
     }
-    if (now == m_pristineTree && differences.isEmpty())
+    if (now == expected && differences.isEmpty())
         return;
-    for (auto it = m_pristineTree.constBegin(); it != m_pristineTree.constEnd(); ++it) {
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
         if (!now.contains(it.key()))
             differences.append(u"missing "_s + it.key());
         else if (now.value(it.key()) != it.value())
             differences.append(u"changed "_s + it.key());
     }
     for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
-        if (!m_pristineTree.contains(it.key()))
+        if (!expected.contains(it.key()))
             differences.append(u"left behind "_s + it.key());
     }
     QFAIL(qPrintable(differences.join(u"; "_s)));
@@ -402,6 +470,66 @@ void TestFaults::killedUninstall()
     const Result again = uninstall(m_nyxpack, game);
     QVERIFY2(again.exitCode == 0, again.describe().constData());
     expectPristine(game);
+}
+
+void TestFaults::killedReinstallAfterGameUpdate_data()
+{
+    addKillRows(m_reinstallTrace[0], m_reinstallTrace[1], 12);
+}
+
+void TestFaults::killedReinstallAfterGameUpdate()
+{
+    // The reinstall takes fresh copies of the files the update changed; killed anywhere, the
+    // uninstall still gives back the game as the update left it.
+    QFETCH(QString, point);
+    QFETCH(bool, copies);
+    const QString game = freshGame();
+    QCOMPARE(install(m_nyxpack, m_carrier1, game).exitCode, 0);
+    updateGame(game);
+    const Result killed = install(m_faulty, m_carrier1, game, killEnv(point, copies));
+    QVERIFY2(killed.crashed, killed.describe().constData());
+    const Result undo = uninstall(m_nyxpack, game);
+    QVERIFY2(undo.exitCode == 0, undo.describe().constData());
+    // Killed before it reached the updated file, the record still says the patch wrote it, so
+    // the uninstall leaves it as changed since the install, with its earlier original.
+    if (undo.out.contains("original kept"))
+        expectTree(game, leftByUninstall(), {u"Nyxor/nyxor_install.json"_s});
+    else
+        expectTree(game, m_updatedTree);
+}
+
+void TestFaults::killedUninstallLeavingChangedFiles_data()
+{
+    addKillRows(m_partialTrace[0], m_partialTrace[1], 12);
+}
+
+void TestFaults::killedUninstallLeavingChangedFiles()
+{
+    // An uninstall after a game update leaves the changed files with their originals and a
+    // record of them; killed anywhere, the next one ends the same, and once the store has put
+    // the original back, a last one leaves the game as it was.
+    QFETCH(QString, point);
+    QFETCH(bool, copies);
+    const QString game = freshGame();
+    QCOMPARE(install(m_nyxpack, m_carrier1, game).exitCode, 0);
+    updateGame(game);
+    const Result killed = uninstall(m_faulty, game, killEnv(point, copies));
+    QVERIFY2(killed.crashed, killed.describe().constData());
+    const Result again = uninstall(m_nyxpack, game);
+    QVERIFY2(again.exitCode == 0, again.describe().constData());
+    QVERIFY2(again.out.contains("data/b.txt; original kept at Nyxor/bak/data/b.txt"),
+             again.describe().constData());
+    expectTree(game, leftByUninstall(), {u"Nyxor/nyxor_install.json"_s});
+
+    QFile b(game + u"/data/b.txt"_s);
+    QVERIFY(b.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    b.write(m_originals.value(u"data/b.txt"_s));
+    b.close();
+    const Result last = uninstall(m_nyxpack, game);
+    QVERIFY2(last.exitCode == 0, last.describe().constData());
+    Tree repaired = m_updatedTree;
+    repaired.insert(u"data/b.txt"_s, m_originals.value(u"data/b.txt"_s));
+    expectTree(game, repaired);
 }
 
 void TestFaults::fullDisk()

@@ -89,6 +89,9 @@ private slots:
     void damagedPayloadStopsBeforeWriting();
     void backsUpAndRecords();
     void secondInstallKeepsFirstBackups();
+    void reinstallAfterTheGameChanged_data();
+    void reinstallAfterTheGameChanged();
+    void failedFirstInstallLeavesNoFolders();
     void samePathTwice();
     void listedTwiceKeepsTheGameCopy();
     void journalGoesWithTheRun();
@@ -364,8 +367,126 @@ void TestInstallEntries::secondInstallKeepsFirstBackups()
     Q_UNUSED(firstInstalledAt);
 }
 
+void TestInstallEntries::reinstallAfterTheGameChanged_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("between");  // what the game puts there between the installs
+    QTest::addColumn<QByteArray>("backup");   // the game's copy the second install keeps
+    QTest::addColumn<QByteArray>("afterUndo"); // the file once uninstalled
+
+    const QString script = QStringLiteral("data/script.txt");
+    const QString added = QStringLiteral("data/new.txt");
+    // A game update: the new file is the original now; the stale copy gives way to it.
+    QTest::newRow("update of a replaced file")
+        << script << QByteArray("script from the update") << QByteArray("script from the update")
+        << QByteArray("script from the update");
+    // The store's file check: its file is the backup's, which stays.
+    QTest::newRow("store put the original back")
+        << script << QByteArray("original script") << QByteArray("original script")
+        << QByteArray("original script");
+    // An update brings an official file where the patch had added one: it gets a copy too.
+    QTest::newRow("official file where the patch added one")
+        << added << QByteArray("official new file") << QByteArray("official new file")
+        << QByteArray("official new file");
+    // Nothing changed: the first copy stays, an added file stays added.
+    QTest::newRow("replaced file unchanged")
+        << script << QByteArray() << QByteArray("original script") << QByteArray("original script");
+    QTest::newRow("added file unchanged") << added << QByteArray() << QByteArray() << QByteArray();
+}
+
+void TestInstallEntries::reinstallAfterTheGameChanged()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, between);
+    QFETCH(QByteArray, backup);
+    QFETCH(QByteArray, afterUndo);
+    Game game;
+    PackageFixture package(testKey());
+    package.add(path, "translated");
+    QVERIFY(game.install(package).finished);
+    if (!between.isEmpty())
+        game.dir.createFile(QStringLiteral("game/") + path, between);
+
+    QVERIFY(game.install(package).finished);
+    QCOMPARE(game.read(path), QByteArray("translated"));
+    const QJsonObject entry = game.entry(path);
+    const QString backupPath = QStringLiteral("Nyxor/bak/") + path;
+    if (backup.isEmpty()) {
+        QCOMPARE(entry.value(QLatin1String("action")).toString(), QStringLiteral("added"));
+        QVERIFY(!game.exists(backupPath));
+    } else {
+        QCOMPARE(entry.value(QLatin1String("action")).toString(), QStringLiteral("overwritten"));
+        QCOMPARE(entry.value(QLatin1String("backup")).toString(), backupPath);
+        QCOMPARE(game.read(backupPath), backup);
+    }
+    QCOMPARE(game.manifest().value(QLatin1String("files")).toArray().size(), 1);
+
+    QString error;
+    QList<LeftFile> left;
+    QVERIFY2(restoreFromManifest(game.root, &error, &left), qPrintable(error));
+    QVERIFY(left.isEmpty());
+    if (afterUndo.isEmpty())
+        QVERIFY(!game.exists(path));
+    else
+        QCOMPARE(game.read(path), afterUndo);
+    QVERIFY(!game.exists(QStringLiteral("Nyxor")));
+}
+
+void TestInstallEntries::failedFirstInstallLeavesNoFolders()
+{
+    // The backup tree and the new folders of a failed first install go with it: the game
+    // folder is as it was.
+    Game game;
+    game.dir.createFile(QStringLiteral("game/data/deep/er/file.txt"), "game file");
+    const QMap<QString, QByteArray> before = TestDir::snapshot(game.root);
+    PackageFixture broken(testKey());
+    broken.add(QStringLiteral("new/folder/a.txt"), "new")
+        .add(QStringLiteral("data/deep/er/file.txt"), "patched")
+        .addRaw(QStringLiteral("other/b.txt"), "20", randomBytes(20, 1));
+    // The first two entries are written before the damaged one stops the run; uninstalling
+    // what it wrote must then leave the folder as it was too.
+    const InstallRun failed = game.install(broken);
+    QVERIFY(!failed.finished);
+    QVERIFY(!game.exists(QStringLiteral("other")));
+    QString error;
+    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QMap<QString, QByteArray> expected = before;
+    expected.insert(QStringLiteral("new/"), QByteArray()); // held only a folder: as uninstall leaves it
+    QCOMPARE(TestDir::snapshot(game.root), expected);
+
+    // A run that fails before it writes anything leaves nothing at all.
+    PackageFixture damagedFirst(testKey());
+    damagedFirst.addRaw(QStringLiteral("x/y/z.txt"), "20", randomBytes(20, 2));
+    QVERIFY(!game.install(damagedFirst).finished);
+    QCOMPARE(TestDir::snapshot(game.root), expected);
+
+#ifdef Q_OS_LINUX
+    // A game file whose backup's path is too long for the system: the backup folders made on
+    // the way to it go again.
+    QString deep;
+    // The game's file just fits in the system's 4095 characters; its backup, 11 longer, not.
+    const qsizetype length = 4090 - game.root.size() - 1;
+    while (length - deep.size() > 200)
+        deep += QStringLiteral("segment-of-a-deep-folder/");
+    deep += QString(length - deep.size(), QLatin1Char('f'));
+    game.dir.createFile(QStringLiteral("game/") + deep, "deep original");
+    QVERIFY(game.exists(deep));
+    expected = TestDir::snapshot(game.root);
+    PackageFixture tooLong(testKey());
+    tooLong.add(deep, "patched");
+    const InstallRun refused = game.install(tooLong);
+    QVERIFY(!refused.finished);
+    QVERIFY2(refused.error().startsWith(QStringLiteral("Không sao lưu được bản gốc của file: ")),
+             qPrintable(refused.error()));
+    QCOMPARE(game.read(deep), QByteArray("deep original"));
+    QCOMPARE(TestDir::snapshot(game.root), expected);
+#endif
+}
+
 void TestInstallEntries::samePathTwice()
 {
+    // A file the package adds and then writes again is still one the patch added: its first
+    // content is no original of the game's to keep, or uninstall would put it back.
     Game game;
     PackageFixture package(testKey());
     package.add(QStringLiteral("twice.txt"), "first").add(QStringLiteral("twice.txt"), "second");
@@ -373,11 +494,14 @@ void TestInstallEntries::samePathTwice()
     QCOMPARE(game.read(QStringLiteral("twice.txt")), QByteArray("second"));
     const QJsonArray files = game.manifest().value(QLatin1String("files")).toArray();
     QCOMPARE(files.size(), 2);
-    QCOMPARE(files.at(0).toObject().value(QLatin1String("action")).toString(),
-             QStringLiteral("added"));
-    QCOMPARE(files.at(1).toObject().value(QLatin1String("action")).toString(),
-             QStringLiteral("overwritten"));
-    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/twice.txt")), QByteArray("first"));
+    for (const QJsonValue &value : files) {
+        QCOMPARE(value.toObject().value(QLatin1String("action")).toString(),
+                 QStringLiteral("added"));
+    }
+    QVERIFY(!game.exists(QStringLiteral("Nyxor/bak/twice.txt")));
+    QString error;
+    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QVERIFY(!game.exists(QStringLiteral("twice.txt")));
 }
 
 void TestInstallEntries::listedTwiceKeepsTheGameCopy()

@@ -33,7 +33,7 @@ const QString kTraversal =
     QStringLiteral("Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ");
 const QString kAbsolute = QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ");
 
-const QRegularExpression kVerifyLine(QStringLiteral("^(unchanged|changed|missing|outside) +(.+)$"));
+const QRegularExpression kVerifyLine(QStringLiteral("^(patched|original|foreign|missing|outside) +(.+)$"));
 
 const QString kScript = QStringLiteral("data/script.txt");
 const QString kDialogue = QStringLiteral("dữ liệu/Lời thoại Tiếng Việt.txt");
@@ -214,7 +214,7 @@ private slots:
     void listRejects();
     void installStopsOnBadEntry_data();
     void installStopsOnBadEntry();
-    void verifyReportsChangedAndMissing();
+    void verifyReportsEachState();
     void withoutManifest_data();
     void withoutManifest();
     void runsWaitForTheFolderLock_data();
@@ -350,7 +350,7 @@ void TestNyxpack::roundTrip()
     QVERIFY2(verify.exitCode == 0, verify.describe());
     QMap<QString, QString> allUnchanged;
     for (const QString &rel : m_patchFiles.keys())
-        allUnchanged.insert(rel, QStringLiteral("unchanged"));
+        allUnchanged.insert(rel, QStringLiteral("patched"));
     QCOMPARE(verify.lines(kVerifyLine, 2, 1), allUnchanged);
 
     const Result uninstall = nyxpack({QStringLiteral("uninstall"), QStringLiteral("--game-dir"),
@@ -650,30 +650,37 @@ void TestNyxpack::installStopsOnBadEntry()
     QVERIFY(!QFileInfo::exists(box.dir.filePath(QStringLiteral("evil.txt"))));
 }
 
-void TestNyxpack::verifyReportsChangedAndMissing()
+void TestNyxpack::verifyReportsEachState()
 {
     Sandbox box;
     box.dir.createFile(QStringLiteral("patch/") + kScript, "patched script");
     box.dir.createFile(QStringLiteral("patch/") + kDialogue, "patched dialogue");
     box.dir.createFile(QStringLiteral("patch/data/added.txt"), "added by the patch");
+    box.dir.createFile(QStringLiteral("patch/data/kept.txt"), "patched and left alone");
     const QString out = box.dir.filePath(QStringLiteral("Setup.exe"));
     const QString failure = packTo(box.dir.filePath(QStringLiteral("patch")), out);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QByteArray originalScript = box.readGame(kScript);
     const Result install = nyxpack({QStringLiteral("install"), out, QStringLiteral("--game-exe"),
                                     box.exe, QStringLiteral("--config"), box.config});
     QVERIFY2(install.exitCode == 0, install.describe());
 
-    box.dir.createFile(QStringLiteral("game/") + kDialogue, "edited by the player");
+    // The store's file check put the script back; a game update changed the dialogue; the
+    // player deleted the added file.
+    box.dir.createFile(QStringLiteral("game/") + kScript, originalScript);
+    box.dir.createFile(QStringLiteral("game/") + kDialogue, "updated by the game");
     QVERIFY(QFile::remove(box.inGame(QStringLiteral("data/added.txt"))));
 
     const Result verify = nyxpack({QStringLiteral("verify"), QStringLiteral("--game-dir"), box.game,
                                    QStringLiteral("--config"), box.config});
     QVERIFY2(verify.exitCode == 1, verify.describe());
     const QMap<QString, QString> expected = {
-        {kScript, QStringLiteral("unchanged")},
-        {kDialogue, QStringLiteral("changed")},
-        {QStringLiteral("data/added.txt"), QStringLiteral("missing")}};
+        {kScript, QStringLiteral("original")},
+        {kDialogue, QStringLiteral("foreign")},
+        {QStringLiteral("data/added.txt"), QStringLiteral("missing")},
+        {QStringLiteral("data/kept.txt"), QStringLiteral("patched")}};
     QCOMPARE(verify.lines(kVerifyLine, 2, 1), expected);
+    QVERIFY2(verify.out.contains(QStringLiteral("1 patched, 1 original, 1 foreign, 1 missing")), verify.describe());
 }
 
 void TestNyxpack::withoutManifest_data()

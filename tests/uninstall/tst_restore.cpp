@@ -57,6 +57,14 @@ QString sha256Hex(const QByteArray &content)
         QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
+QJsonArray manifestFiles(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(u"files"_s).toArray();
+}
+
 QJsonObject addedEntry(const QString &path)
 {
     return {{u"path"_s, path}, {u"action"_s, u"added"_s}};
@@ -231,6 +239,9 @@ private slots:
     void restoreOverwrittenFile();
     void restoreDeletesOtherFiles_data();
     void restoreDeletesOtherFiles();
+    void restoreLeavesChangedFiles_data();
+    void restoreLeavesChangedFiles();
+    void restoreOfLeftFilesFinishesLater();
     void restoreIgnoresPathsOutsideGame_data();
     void restoreIgnoresPathsOutsideGame();
     void restoreRemovesPatchFolder_data();
@@ -543,11 +554,8 @@ void TestRestore::restoreOverwrittenFile_data()
     QTest::newRow("backslash paths")
         << u"data\\a.txt"_s << patched << original << sha256Hex(patched)
         << u"Nyxor\\bak\\data\\a.txt"_s << true << original;
-    QTest::newRow("changed by the game")
-        << path << QByteArray("game update") << original << sha256Hex(patched) << bak << true
-        << QByteArray("game update");
-    QTest::newRow("no checksum recorded")
-        << path << patched << original << u""_s << bak << true << patched;
+    // The two cases that leave the file also keep its original and a record of it: see
+    // restoreLeavesChangedFiles.
     QTest::newRow("no backup recorded")
         << path << patched << original << sha256Hex(patched) << u""_s << true << patched;
     QTest::newRow("backup missing")
@@ -602,8 +610,8 @@ void TestRestore::restoreDeletesOtherFiles_data()
     const QString onDiskSha = sha256Hex("patch file");
 
     QTest::newRow("added") << addedEntry(path);
-    QTest::newRow("added, changed since") << QJsonObject{
-        {u"path"_s, path}, {u"action"_s, u"added"_s}, {u"sha256"_s, sha256Hex("other")}};
+    QTest::newRow("added, matching checksum") << QJsonObject{
+        {u"path"_s, path}, {u"action"_s, u"added"_s}, {u"sha256"_s, onDiskSha}};
     QTest::newRow("no action") << QJsonObject{{u"path"_s, path}};
     QTest::newRow("unknown action") << QJsonObject{{u"path"_s, path}, {u"action"_s, u"replaced"_s}};
     QTest::newRow("backslash path") << addedEntry(u"data\\a.txt"_s);
@@ -627,6 +635,108 @@ void TestRestore::restoreDeletesOtherFiles()
     QVERIFY2(restoreFromManifest(s.game(), &error), qPrintable(error));
     const Tree expected{{QStringLiteral("data/"), QByteArray()},
                         {QStringLiteral("data/keep.txt"), QByteArray("game file")}};
+    QCOMPARE(s.gameTree(), expected);
+}
+
+void TestRestore::restoreLeavesChangedFiles_data()
+{
+    QTest::addColumn<QJsonObject>("entry");
+    QTest::addColumn<QByteArray>("onDisk");  // empty: no file; "<dir>": a folder
+    QTest::addColumn<QByteArray>("expected"); // what the game has afterwards ("<dir>" as above)
+    QTest::addColumn<bool>("originalKept");   // the backup stays, with a record of the file
+
+    const QString path = QStringLiteral("data/a.txt");
+    const QString bak = QStringLiteral("Nyxor/bak/data/a.txt");
+    const QJsonObject overwritten = overwrittenEntry(path, "patched", bak);
+    const QJsonObject added{
+        {u"path"_s, path}, {u"action"_s, u"added"_s}, {u"sha256"_s, sha256Hex("patched")}};
+    QJsonObject noChecksum = overwritten;
+    noChecksum.insert(u"sha256"_s, u""_s);
+
+    QTest::newRow("replaced file changed by a game update")
+        << overwritten << QByteArray("game update") << QByteArray("game update") << true;
+    QTest::newRow("replaced file with no checksum recorded")
+        << noChecksum << QByteArray("patched") << QByteArray("patched") << true;
+    QTest::newRow("added file replaced by one of the game's")
+        << added << QByteArray("official file") << QByteArray("official file") << false;
+    QTest::newRow("added file's place now a folder")
+        << added << QByteArray("<dir>") << QByteArray("<dir>") << false;
+    // Not left: already the game's own again, or put back where it went missing.
+    QTest::newRow("store put the original back")
+        << overwritten << QByteArray("original") << QByteArray("original") << false;
+    QTest::newRow("replaced file deleted since")
+        << overwritten << QByteArray() << QByteArray("original") << false;
+}
+
+void TestRestore::restoreLeavesChangedFiles()
+{
+    QFETCH(QJsonObject, entry);
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, originalKept);
+    Scratch s;
+    const QString path = u"data/a.txt"_s;
+    const QString bak = u"Nyxor/bak/data/a.txt"_s;
+    s.put(u"data/keep.txt"_s, "game file");
+    if (onDisk == "<dir>")
+        s.put(path + u"/inner.txt"_s, "inner");
+    else if (!onDisk.isEmpty())
+        s.put(path, onDisk);
+    if (entry.contains(u"backup"_s))
+        s.put(bak, "original");
+    // A file that is still the patch's, beside it, goes as always.
+    s.put(u"data/b.txt"_s, "patched b");
+    s.put(u"Nyxor/bak/data/b.txt"_s, "original b");
+    s.writeManifest({entry, overwrittenEntry(u"data/b.txt"_s, "patched b", u"Nyxor/bak/data/b.txt"_s)});
+
+    QString error;
+    QList<LeftFile> left;
+    QVERIFY2(restoreFromManifest(s.game(), &error, &left), qPrintable(error));
+    QCOMPARE(s.read(u"data/b.txt"_s), QByteArray("original b"));
+    QCOMPARE(s.read(u"data/keep.txt"_s), QByteArray("game file"));
+    if (expected == "<dir>")
+        QCOMPARE(s.read(path + u"/inner.txt"_s), QByteArray("inner"));
+    else
+        QCOMPARE(s.read(path), expected);
+    QVERIFY(!s.has(u"Nyxor/bak/data/b.txt"_s));
+    if (originalKept) {
+        QCOMPARE(s.read(bak), QByteArray("original"));
+        const QJsonArray files = manifestFiles(s.path(kManifest));
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.at(0).toObject().value(u"path"_s).toString(), path);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.at(0).path, path);
+        QCOMPARE(left.at(0).backup, bak);
+    } else {
+        QVERIFY(!s.has(u"Nyxor"_s));
+        const bool toldLeft = !onDisk.isEmpty() && onDisk != "<dir>" && onDisk != "original";
+        QCOMPARE(left.size(), toldLeft ? 1 : 0);
+        if (toldLeft)
+            QVERIFY(left.at(0).backup.isEmpty());
+    }
+}
+
+void TestRestore::restoreOfLeftFilesFinishesLater()
+{
+    // The record of a left file is one the next uninstall acts on: once the store has put the
+    // game's file back, the original goes and so does the patch folder.
+    Scratch s;
+    const QJsonObject entry = s.overwrite(u"data/a.txt"_s, "original", "patched");
+    s.writeManifest({entry});
+    s.put(u"data/a.txt"_s, "game update");
+    QString error;
+    QList<LeftFile> left;
+    QVERIFY2(restoreFromManifest(s.game(), &error, &left), qPrintable(error));
+    QCOMPARE(left.size(), 1);
+    QVERIFY(hasInstallRecord(s.game()));
+    QVERIFY2(restoreFromManifest(s.game(), &error, &left), qPrintable(error));
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(s.read(u"Nyxor/bak/data/a.txt"_s), QByteArray("original"));
+
+    s.put(u"data/a.txt"_s, "original");
+    QVERIFY2(restoreFromManifest(s.game(), &error, &left), qPrintable(error));
+    QVERIFY(left.isEmpty());
+    const Tree expected{{u"data/"_s, QByteArray()}, {u"data/a.txt"_s, QByteArray("original")}};
     QCOMPARE(s.gameTree(), expected);
 }
 
@@ -799,7 +909,7 @@ void TestRestore::restoreStopsAtFirstFailure_data()
     QTest::addColumn<QString>("expectedError");
 
     // Made to fail with a folder where a file is expected, which holds whoever runs the test.
-    QTest::newRow("file cannot be deleted") << false << kDeleteFailed + u"data/c"_s;
+    // (A folder where an added file was is not the patch's and is left: restoreLeavesChangedFiles.)
     QTest::newRow("original cannot be copied back") << true << kCopyFailed + u"data/c.txt"_s;
 }
 

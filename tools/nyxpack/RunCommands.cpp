@@ -2,6 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "install/EntryPath.h"
+#include "install/EntryState.h"
 #include "install/Journal.h"
 #include "install/Manifest.h"
 #include "install/Sha256.h"
@@ -16,7 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
+#include <QMap>
 #include <QThread>
 
 #include <cstdio>
@@ -151,9 +152,19 @@ int uninstallCommand(const QStringList &args)
                                                  "thử lại nhé."))
                              .arg(blocked));
     QString error;
-    if (!restoreFromManifest(gameDir, &error))
+    QList<LeftFile> left;
+    if (!restoreFromManifest(gameDir, &error, &left))
         return cli::fail(error);
     cli::out(constant("MsgUninstallDoneText", QStringLiteral("Đã gỡ xong Việt hóa nhé!")));
+    // Not an error: the game changed these files since the install, so they are its own now.
+    for (const LeftFile &file : std::as_const(left)) {
+        if (file.backup.isEmpty())
+            cli::out(QStringLiteral("left as it is (changed since install): %1").arg(file.path));
+        else
+            cli::out(QStringLiteral("left as it is (changed since install): %1; original kept "
+                                    "at %2")
+                         .arg(file.path, file.backup));
+    }
     return cli::Ok;
 }
 
@@ -161,8 +172,9 @@ int verifyCommand(const QStringList &args)
 {
     cli::Command command(QStringLiteral("verify"),
                          QStringLiteral("Compare every file of the install manifest in DIR with "
-                                        "the file on disk: unchanged, changed or missing. Exits 1 "
-                                        "when any differs."),
+                                        "the file on disk: patched (as installed), original (the "
+                                        "game's own file is back), foreign (changed since) or "
+                                        "missing. Exits 1 unless every file is patched."),
                          QStringLiteral("--game-dir DIR --config CFG"));
     cli::addConfigOption(command.parser());
     command.parser().addOption(QCommandLineOption(
@@ -183,44 +195,35 @@ int verifyCommand(const QStringList &args)
     GameFolderLock lock;
     if (!lock.tryLockForReading(gameDir, [&gameDir] { foldInstallJournal(gameDir); }))
         return cli::fail(GameFolderLock::busyMessage());
-    QFile manifest(manifestPath);
-    if (!manifest.open(QIODevice::ReadOnly))
+    const InstallRecord record = readInstallRecord(gameDir);
+    if (!record.opened)
         return cli::fail(QStringLiteral("Không đọc được danh sách file đã cài: ") + manifestPath);
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(manifest.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
+    if (record.damaged)
         return cli::fail(QStringLiteral("Danh sách file đã cài bị hỏng, không gỡ tự động được."));
 
+    // One line per file: what the install wrote, the game's original again (the store undid
+    // the patch), something else (the game changed it since), or nothing.
     const QString prefix = rootPrefixOf(gameDir);
-    int unchanged = 0;
-    int changed = 0;
-    int missing = 0;
-    const QJsonArray files = doc.object().value(QLatin1String("files")).toArray();
-    for (const QJsonValue &value : files) {
-        const QJsonObject entry = value.toObject();
-        const QString rel = entry.value(QLatin1String("path")).toString();
-        if (rel.isEmpty())
+    QMap<EntryState, int> counts;
+    int outside = 0;
+    for (const RecordedFile &file : recordedFiles(record.files, prefix)) {
+        const QString rel = file.entry.value(QLatin1String("path")).toString();
+        if (!isInsideRoot(prefix, file.full)) {
+            ++outside;
+            cli::out(QStringLiteral("%1 %2").arg(QStringLiteral("outside"), -9).arg(rel));
             continue;
-        const QString full = joinClean(prefix, rel);
-        QString state;
-        if (!isInsideRoot(prefix, full)) {
-            state = QStringLiteral("outside");
-            ++changed;
-        } else if (!QFileInfo(full).isFile()) {
-            state = QStringLiteral("missing");
-            ++missing;
-        } else if (Sha256::fileHex(full) == entry.value(QLatin1String("sha256")).toString()) {
-            state = QStringLiteral("unchanged");
-            ++unchanged;
-        } else {
-            state = QStringLiteral("changed");
-            ++changed;
         }
-        cli::out(QStringLiteral("%1 %2").arg(state, -9).arg(rel));
+        const EntryState state = entryStateOf(prefix, file.entry);
+        ++counts[state];
+        cli::out(QStringLiteral("%1 %2").arg(entryStateName(state), -9).arg(rel));
     }
-    cli::out(QStringLiteral("%1 unchanged, %2 changed, %3 missing")
-                 .arg(unchanged)
-                 .arg(changed)
-                 .arg(missing));
-    return changed || missing ? cli::Failed : cli::Ok;
+    cli::out(QStringLiteral("%1 patched, %2 original, %3 foreign, %4 missing")
+                 .arg(counts.value(EntryState::Patched))
+                 .arg(counts.value(EntryState::Original))
+                 .arg(counts.value(EntryState::Foreign))
+                 .arg(counts.value(EntryState::Missing)));
+    const bool allPatched = outside == 0 && counts.value(EntryState::Original) == 0 &&
+                            counts.value(EntryState::Foreign) == 0 &&
+                            counts.value(EntryState::Missing) == 0;
+    return allPatched ? cli::Ok : cli::Failed;
 }

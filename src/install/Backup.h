@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Keeps the current content of the game file root/path as root/backupRelative: linked or
+// copied to a temporary and renamed into place, so an existing copy there is replaced whole,
+// and its name synced to the disk before anything may refer to it.
+bool backupGameFile(const QString &root, const QString &path, const QString &backupRelative);
