@@ -215,6 +215,8 @@ private slots:
     void installStopsOnBadEntry_data();
     void installStopsOnBadEntry();
     void verifyReportsEachState();
+    void uninstallNamesTheFilesItLeft();
+    void installOfAnEmptyPackage();
     void withoutManifest_data();
     void withoutManifest();
     void runsWaitForTheFolderLock_data();
@@ -681,6 +683,57 @@ void TestNyxpack::verifyReportsEachState()
         {QStringLiteral("data/kept.txt"), QStringLiteral("patched")}};
     QCOMPARE(verify.lines(kVerifyLine, 2, 1), expected);
     QVERIFY2(verify.out.contains(QStringLiteral("1 patched, 1 original, 1 foreign, 1 missing")), verify.describe());
+}
+
+void TestNyxpack::uninstallNamesTheFilesItLeft()
+{
+    Sandbox box;
+    box.dir.createFile(QStringLiteral("patch/") + kScript, "patched script");
+    box.dir.createFile(QStringLiteral("patch/") + kDialogue, "patched dialogue");
+    box.dir.createFile(QStringLiteral("patch/data/added.txt"), "added by the patch");
+    const QString out = box.dir.filePath(QStringLiteral("Setup.exe"));
+    const QString failure = packTo(box.dir.filePath(QStringLiteral("patch")), out);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QByteArray originalScript = box.readGame(kScript);
+    const Result install = nyxpack({QStringLiteral("install"), out, QStringLiteral("--game-exe"),
+                                    box.exe, QStringLiteral("--config"), box.config});
+    QVERIFY2(install.exitCode == 0, install.describe());
+    // A game update changes a replaced file and brings an official file where the patch had
+    // added one.
+    box.dir.createFile(QStringLiteral("game/") + kDialogue, "dialogue from the update");
+    box.dir.createFile(QStringLiteral("game/data/added.txt"), "official file");
+
+    const Result uninstall = nyxpack({QStringLiteral("uninstall"), QStringLiteral("--game-dir"),
+                                      box.game, QStringLiteral("--config"), box.config});
+    QVERIFY2(uninstall.exitCode == 0, uninstall.describe());
+    QStringList lines = uninstall.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.takeFirst(), QStringLiteral("Đã gỡ xong Việt hóa nhé!"));
+    lines.sort();
+    const QStringList expected{
+        QStringLiteral("left as it is (changed since install): data/added.txt"),
+        QStringLiteral("left as it is (changed since install): %1; original kept at Nyxor/bak/%1")
+            .arg(kDialogue)};
+    QCOMPARE(lines, expected);
+    QCOMPARE(box.readGame(kScript), originalScript);
+    QCOMPARE(box.readGame(kDialogue), QByteArray("dialogue from the update"));
+    QCOMPARE(box.readGame(QStringLiteral("data/added.txt")), QByteArray("official file"));
+    QCOMPARE(box.readGame(QStringLiteral("Nyxor/bak/") + kDialogue), QByteArray("original dialogue"));
+}
+
+void TestNyxpack::installOfAnEmptyPackage()
+{
+    // Nothing to write is no failure, but there is no manifest to name either.
+    Sandbox box;
+    PackageFixture empty(PackageFormat::packageKey(QStringLiteral("Game.exe"), QStringLiteral("1.0")));
+    const QString carrier = box.dir.createFile(QStringLiteral("empty.bin"), empty.carrier());
+    const QMap<QString, QByteArray> before = TestDir::snapshot(box.game);
+    const Result install = nyxpack({QStringLiteral("install"), carrier, QStringLiteral("--game-exe"),
+                                    box.exe, QStringLiteral("--config"), box.config});
+    QVERIFY2(install.exitCode == 0, install.describe());
+    QVERIFY2(install.out.contains(QStringLiteral("the package held no files")), install.describe());
+    QVERIFY2(!install.out.contains(QStringLiteral("nyxor_install.json")), install.describe());
+    QCOMPARE(TestDir::snapshot(box.game), before);
 }
 
 void TestNyxpack::withoutManifest_data()

@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
@@ -94,6 +95,8 @@ private slots:
     void declined();
     void succeeded_data();
     void succeeded();
+    void leftChangedFiles_data();
+    void leftChangedFiles();
     void failed_data();
     void failed();
     void folderBusy_data();
@@ -365,6 +368,49 @@ void MainWindowTest::succeeded()
     QVERIFY(ui->InstallButton->isEnabled());
     // The readiness is untouched: the player can install again at once.
     QCOMPARE(window->gameExePath, game.exe);
+}
+
+void MainWindowTest::leftChangedFiles_data()
+{
+    QTest::addColumn<QByteArray>("constants");
+    QTest::addColumn<QString>("leftLine"); // %1 the count, %2 the backup folder
+    QTest::newRow("built-in text")
+        << QByteArray() << QStringLiteral("Có %1 file đã thay đổi sau khi cài (game được cập nhật?) "
+                                          "nên được giữ nguyên; bản gốc cũ của chúng vẫn nằm "
+                                          "trong:\n%2");
+    QTest::newRow("configured text")
+        << QByteArray(R"(, "MsgUninstallLeftFiles": "kept %1 in %2")") << QStringLiteral("kept %1 in %2");
+}
+
+void MainWindowTest::leftChangedFiles()
+{
+    // A game update changed a patched file after the install: it stays as the update made it,
+    // its earlier original stays too, and the done box says how many and where.
+    QFETCH(QByteArray, constants);
+    QFETCH(QString, leftLine);
+    Game game;
+    auto window = build(config(true, constants));
+    Ui::MainWindow *ui = form(*window);
+    QVERIFY(game.install());
+    game.dir.createFile(QStringLiteral("game/data/script.txt"), "script from the update");
+    window->applyGamePath(game.exe);
+    BoxHook hook;
+    hook.answers = {kSure};
+    window->on_UninstallButton_clicked();
+    QCOMPARE(hook.boxes.size(), 2);
+    const QString backups = QDir::toNativeSeparators(game.path(QStringLiteral("Nyxor/bak")));
+    QCOMPARE(hook.boxes[1].text,
+             QStringLiteral("Đã gỡ xong Việt hóa nhé!\n") +
+                 QString(leftLine)
+                     .replace(QStringLiteral("%1"), QStringLiteral("1"))
+                     .replace(QStringLiteral("%2"), backups));
+    QCOMPARE(game.dir.read(QStringLiteral("game/data/script.txt")),
+             QByteArray("script from the update"));
+    QCOMPARE(game.dir.read(QStringLiteral("game/Nyxor/bak/data/script.txt")),
+             QByteArray("original script"));
+    QVERIFY(!QFileInfo::exists(game.path(QStringLiteral("data/new.txt"))));
+    // The record of the left file stays, so the button does too.
+    QVERIFY(ui->UninstallButton->isEnabled());
 }
 
 void MainWindowTest::failed_data()

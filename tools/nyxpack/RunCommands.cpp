@@ -103,7 +103,11 @@ int installCommand(const QStringList &args)
         return cli::fail(failure.isEmpty() ? QStringLiteral("nyxpack install: the run was stopped")
                                            : failure);
     const QString root = QFileInfo(gameExe).absolutePath();
-    if (ConfigStore::instance().generalBool(QStringLiteral("EnableBackup"), false))
+    if (entries == 0)
+        cli::out(QStringLiteral("installed into %1; the package held no files, so nothing was "
+                                "written or recorded")
+                     .arg(root));
+    else if (ConfigStore::instance().generalBool(QStringLiteral("EnableBackup"), false))
         cli::out(QStringLiteral("installed into %1; %2 file(s) recorded in %3")
                      .arg(root)
                      .arg(entries)
