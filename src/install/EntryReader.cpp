@@ -12,6 +12,7 @@
 // journal's fold turns into a manifest that undoes exactly what happened.
 
 #include "Backup.h"
+#include "DiskCase.h"
 #include "EntryLimits.h"
 #include "EntryPath.h"
 #include "EntryState.h"
@@ -112,6 +113,7 @@ public:
         , m_root(root)
         , m_start(start)
         , m_end(end)
+        , m_diskCase(root)
     {
         m_pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 8));
         m_maxPending = 2 * m_pool.maxThreadCount();
@@ -174,6 +176,8 @@ private:
     // Folders this run made, parents first: a failed run takes away those it left empty, so
     // the game folder is as it was before it.
     QStringList m_createdFolders;
+
+    DiskCase m_diskCase;
 
     QThreadPool m_pool;
     int m_maxPending = 2;
@@ -259,6 +263,24 @@ bool StartInstall::EntryRun::readOne(bool &streamEnded)
     Pending p;
     p.path = header.path;
     p.failure = entryPathRefusal(m_root, m_rootPrefix, header.path, &p.target);
+    // A Windows game on a case-sensitive disk: the package's "data/Text.pak" is the game's
+    // "Data/text.pak", as Windows would open it; the record and the backup use that spelling.
+    if (p.failure.isEmpty()) {
+        const QString relative = p.target.mid(m_rootPrefix.size());
+        bool ambiguous = false;
+        const QString onDisk = m_diskCase.resolve(relative, &ambiguous);
+        if (ambiguous) {
+            p.failure = diskCaseAmbiguousMessage(header.path);
+        } else {
+            if (onDisk != relative) {
+                p.path = onDisk;
+                p.target = m_rootPrefix + onDisk;
+            }
+            // Told now, not once written: entries read ahead of the writes that spell the
+            // same new folder differently must land in it too.
+            m_diskCase.noteCreated(onDisk);
+        }
+    }
     // The backup folder holds the game's own files; a package writing there would replace
     // what the uninstall puts back.
     if (p.failure.isEmpty() && !m_backupPrefix.isEmpty() &&
@@ -459,6 +481,7 @@ bool StartInstall::EntryRun::commitPrepared(const Pending &p, GameFiles::Replace
         return fail(QStringLiteral("Không tạo được thư mục cài đặt: ") + p.target);
     if (!file.commit())
         return fail(QStringLiteral("Khong ghi duoc day du file: ") + p.target);
+
     NYX_FAULT_POINT("content-renamed");
     record(p, overwritten, backup, sha256, size);
     progressAfter(p.positionAfter);

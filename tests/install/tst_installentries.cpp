@@ -2,6 +2,7 @@
 
 #include "InstallHarness.h"
 
+#include "install/DiskCase.h"
 #include "install/EntryLimits.h"
 #include "install/Manifest.h"
 #include "install/PayloadCodec.h"
@@ -99,6 +100,7 @@ private slots:
     void writtenTwiceKeepsGameOriginal();
     void letterCaseNamesOneFile_data();
     void letterCaseNamesOneFile();
+    void letterCaseOnACaseSensitiveDisk();
     void temporaryFilesAreNotRecorded_data();
     void temporaryFilesAreNotRecorded();
     void climbingOutOfTemporaryFolderIsRecorded_data();
@@ -612,9 +614,9 @@ void TestInstallEntries::letterCaseNamesOneFile_data()
 
 void TestInstallEntries::letterCaseNamesOneFile()
 {
-    // On Windows every spelling names the one game file: one backup decision, the game's own
-    // bytes in the one backup, and the previous install's entry found whatever the case. On
-    // Linux the other spellings are new files beside it.
+    // Every spelling names the one game file, on a case-sensitive disk as on Windows: one
+    // backup decision, the game's own bytes in the one backup, and the previous install's
+    // entry found whatever the case.
     QFETCH(QStringList, first);
     QFETCH(QStringList, second);
     Game game;
@@ -635,40 +637,69 @@ void TestInstallEntries::letterCaseNamesOneFile()
     const auto backups = TestDir::snapshot(game.root + QStringLiteral("/Nyxor/bak"));
     const QJsonArray files = game.manifest().value(QLatin1String("files")).toArray();
     const QStringList last = second.isEmpty() ? first : second;
-    // The one backup takes the spelling that first reached the game's file.
-    const QString backupSpelling = first.contains(gameSpelling) ? gameSpelling : first.constFirst();
 #ifdef Q_OS_WIN
+    // The system matches the names; the record keeps the package's spelling, and the one
+    // backup the spelling that first reached the game's file.
+    const QString backupSpelling = first.contains(gameSpelling) ? gameSpelling : first.constFirst();
+#else
+    // Each name is matched against the disk as Windows would: the record and the backup use
+    // the game's own spelling, and no parallel folder appears.
+    const QString backupSpelling = gameSpelling;
+#endif
     QCOMPARE(backups,
              (QMap<QString, QByteArray>{{backupSpelling.section(u'/', 0, 0) + u'/', QByteArray()},
                                         {backupSpelling, "original voice"}}));
-    QCOMPARE(game.read(QStringLiteral("media/voice.pak")),
-             "patched v" + QByteArray::number(version));
+    QCOMPARE(game.read(gameSpelling), "patched v" + QByteArray::number(version));
     QCOMPARE(files.size(), last.size()); // no earlier entry of the same file carried over
-#else
-    if (first.contains(gameSpelling) || second.contains(gameSpelling))
-        QCOMPARE(backups.value(gameSpelling), QByteArray("original voice"));
-    else
-        QVERIFY(backups.isEmpty());
-#endif
     // The run's own entries come first, in stream order.
     for (int i = 0; i < last.size(); ++i) {
         const QJsonObject entry = files.at(i).toObject();
-        QCOMPARE(entry.value(QLatin1String("path")).toString(), last.at(i));
 #ifdef Q_OS_WIN
-        const bool overwritten = true;
+        QCOMPARE(entry.value(QLatin1String("path")).toString(), last.at(i));
 #else
-        const bool overwritten = last.at(i) == gameSpelling;
+        QCOMPARE(entry.value(QLatin1String("path")).toString(), gameSpelling);
 #endif
-        QCOMPARE(entry.value(QLatin1String("action")).toString(),
-                 overwritten ? QStringLiteral("overwritten") : QStringLiteral("added"));
-        if (overwritten)
-            QCOMPARE(entry.value(QLatin1String("backup")).toString(),
-                     QStringLiteral("Nyxor/bak/") + backupSpelling);
+        QCOMPARE(entry.value(QLatin1String("action")).toString(), QStringLiteral("overwritten"));
+        QCOMPARE(entry.value(QLatin1String("backup")).toString(),
+                 QStringLiteral("Nyxor/bak/") + backupSpelling);
     }
 
     QString error;
     QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
     QCOMPARE(TestDir::snapshot(game.root), before);
+}
+
+void TestInstallEntries::letterCaseOnACaseSensitiveDisk()
+{
+    if (fileNameCaseSensitivity() == Qt::CaseInsensitive)
+        QSKIP("names that differ only in letter case are one file here");
+    // New folders the package spells two ways become one, as on Windows.
+    Game game;
+    PackageFixture spelt(testKey());
+    spelt.add(QStringLiteral("Fonts/Latin/a.ttf"), "a").add(QStringLiteral("FONTS/latin/b.ttf"), "b");
+    QVERIFY(game.install(spelt).finished);
+    QCOMPARE(game.read(QStringLiteral("Fonts/Latin/b.ttf")), QByteArray("b"));
+    QVERIFY(!game.exists(QStringLiteral("FONTS")));
+    QCOMPARE(game.entry(QStringLiteral("Fonts/Latin/b.ttf")).value(QLatin1String("action")).toString(),
+             QStringLiteral("added"));
+
+    // Two files the game has that differ only in letter case, and a package path that is
+    // neither: there is no telling which one the game reads, so nothing is written.
+    game.dir.createFile(QStringLiteral("game/data/Voice.pak"), "one");
+    game.dir.createFile(QStringLiteral("game/data/voice.PAK"), "other");
+    const auto before = TestDir::snapshot(game.root);
+    PackageFixture ambiguous(testKey());
+    ambiguous.add(QStringLiteral("data/VOICE.pak"), "patched");
+    const InstallRun run = game.install(ambiguous);
+    QVERIFY(!run.finished);
+    QCOMPARE(run.error(), diskCaseAmbiguousMessage(QStringLiteral("data/VOICE.pak")));
+    QCOMPARE(TestDir::snapshot(game.root), before);
+    // Spelt exactly as one of them, it is that one.
+    PackageFixture exact(testKey());
+    exact.add(QStringLiteral("data/voice.PAK"), "patched");
+    QVERIFY(game.install(exact).finished);
+    QCOMPARE(game.read(QStringLiteral("data/voice.PAK")), QByteArray("patched"));
+    QCOMPARE(game.read(QStringLiteral("data/Voice.pak")), QByteArray("one"));
 }
 
 void TestInstallEntries::temporaryFilesAreNotRecorded_data()
