@@ -5,17 +5,19 @@
 # cross build and its tests under Wine (scripts/test-windows.sh) when the Windows SDK is at hand
 # (NYXOR_WINSDK_ARCHIVE names its archive, or build-win-sdk/ holds it); otherwise one line says
 # it was skipped. NYXOR_SKIP_WINDOWS=1 leaves it out.
-# Usage: bash scripts/test.sh [extra cmake configure arguments...]
+# Usage: bash scripts/test.sh [-j N] [extra cmake configure arguments...]
 # Exits non-zero when the build or any test fails.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
+source scripts/jobs.sh "$@"
+set -- ${nyxor_args[@]+"${nyxor_args[@]}"}
 
 bash scripts/build.sh "$@"
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --no-tests=error -j"${NYXOR_JOBS:-$(nproc)}"
+ctest --test-dir build --output-on-failure --no-tests=error -j"$NYXOR_JOBS"
 
 if [[ "${NYXOR_SKIP_FUZZ:-0}" != 1 ]]; then
     bash scripts/fuzz.sh
