@@ -1,12 +1,15 @@
 // Steam's library list, libraryfolders.vdf, read in both layouts: Windows (drive-letter
-// folders with doubled backslashes) and POSIX (absolute folders as written).
+// folders with doubled backslashes) and POSIX (absolute folders as written), today's and the
+// older one; and the same bytes as the game's app manifest (appmanifest_*.acf).
 //
 // Every line goes through the line reader and the path builder, and the whole file through
-// the library search, which only looks at the file system. "@LIB@" in the input stands for a
-// library in the sandbox that holds the game, so the search can also succeed.
+// the list reader and the library search, which only looks at the file system. "@LIB@" in the
+// input stands for a library in the sandbox that holds the game, so the search can also
+// succeed.
 
 #include "FuzzSupport.h"
 
+#include "game/SteamAppState.h"
 #include "game/SteamLibrary.h"
 
 #include <QDir>
@@ -76,5 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 found->exePath.endsWith(QStringLiteral("/steamapps/common/TheGame/Game.exe")),
                 QStringLiteral("found something else: ") + found->exePath);
     }
+
+    // The same bytes as the game's app manifest: read only when whole, and only for its folder.
+    const QString manifest = f.library + QStringLiteral("/steamapps/appmanifest_1.acf");
+    fuzz::writeFile(manifest, input);
+    const SteamAppState state =
+        steamAppStateOf(f.library + QStringLiteral("/steamapps/common/TheGame"));
+    if (state.found)
+        FUZZ_CHECK(state.manifestPath == manifest,
+                   QStringLiteral("read another manifest: ") + state.manifestPath);
     return 0;
 }

@@ -2,7 +2,10 @@
 // and the shortcut work on, and the buttons follow whether it is usable.
 
 #include "config/ConfigStore.h"
+#include "game/SteamLibrary.h"
+#include "install/DiskCase.h"
 #include "install/Journal.h"
+#include "platform/FileReplace.h"
 #include "platform/GameFolderLock.h"
 #include "ui/ButtonHovered.h"
 #include "ui/MainWindow.h"
@@ -36,18 +39,32 @@ void MainWindow::applyGamePath(const QString &path)
     const QString dataFolder = config.constantString(QStringLiteral("FolderData"), QString());
     const QString gameFolderName = config.constantString(QStringLiteral("FolderGame"), QString());
 
+    // A Windows game on a case-sensitive disk: its names are matched as Windows would, ignoring
+    // letter case with an exact match preferred. Two entries that differ only in letter case
+    // and neither exactly: no telling which one is the game's, so not ready.
     bool ready = false;
+    bool ambiguous = false;
     if (fileSelectMode) {
         gameExePath = path;
         gameFolder = QFileInfo(path).absolutePath();
-        // Exact and case-sensitive on purpose: the executable must be the configured one.
-        const bool nameMatches = path == gameFolder + QLatin1Char('/') + executable;
-        const bool hasData = QFileInfo(gameFolder + QLatin1Char('/') + dataFolder).isDir();
+        DiskCase disk(gameFolder);
+        const QString diskExecutable = disk.resolve(executable, &ambiguous);
+        // The picked file itself, written in Qt's absolute "/" form: the configured executable.
+        const bool nameMatches =
+            !ambiguous && path.compare(gameFolder + QLatin1Char('/') + diskExecutable,
+                                       fileNameCaseSensitivity()) == 0;
+        const QString diskData = disk.resolve(dataFolder, &ambiguous);
+        const bool hasData =
+            !ambiguous && QFileInfo(gameFolder + QLatin1Char('/') + diskData).isDir();
         ready = nameMatches && hasData;
     } else {
-        gameExePath = path + QLatin1Char('/') + gameFolderName + QLatin1Char('/') + executable;
+        const QString inPicked =
+            DiskCase(path).resolve(gameFolderName + QLatin1Char('/') + executable, &ambiguous);
+        gameExePath = path + QLatin1Char('/') +
+                      (ambiguous ? gameFolderName + QLatin1Char('/') + executable : inPicked);
         gameFolder = QFileInfo(gameExePath).absolutePath();
-        ready = true; // the install command tests the folder before it writes
+        // Nothing more is looked at here: the install command tests the folder before it writes.
+        ready = !ambiguous;
     }
     setGameReady(ready);
     directoryText = fileSelectMode ? gameExePath : gameFolder;
@@ -71,7 +88,7 @@ void MainWindow::setGameReady(bool ready)
     QString text;
     if (!ready)
         text = config.constantString(QStringLiteral("TextExNotReady"), QString());
-    else if (steamDetected && steamExePath == gameExePath)
+    else if (steamDetected && sameLocation(steamExePath, gameExePath))
         text = config.constantString(QStringLiteral("SteamFound"), QString());
     else
         text = config.constantString(QStringLiteral("TextExReady"), QString());

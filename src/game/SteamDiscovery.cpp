@@ -1,11 +1,40 @@
 // Finding the game through Steam shortly after the window is built; silent when it is not there.
 
+#include "config/AssetPaths.h"
 #include "config/ConfigStore.h"
+#include "game/SteamAppState.h"
 #include "game/SteamLibrary.h"
+#include "platform/GameFolderLock.h"
 #include "platform/SteamRoots.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
 #include "ui_MainWindow.h"
+#include "uninstall/Restore.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// The Steam build the patch was installed over, as its install recorded it. Read under the
+// folder's shared lock, as the uninstall button's refresh reads the record: empty while
+// another run is changing it, and when there is no record or it names no build.
+QString installedSteamBuild(const QString &gameFolder)
+{
+    GameFolderLock lock;
+    if (!lock.tryLock(gameFolder, GameFolderLock::Shared))
+        return QString();
+    QFile manifest(installManifestPath(gameFolder));
+    if (!manifest.open(QIODevice::ReadOnly))
+        return QString();
+    return QJsonDocument::fromJson(manifest.readAll())
+        .object()
+        .value(QLatin1String("steamBuildId"))
+        .toString();
+}
+
+} // namespace
 
 void MainWindow::detectSteamGame()
 {
@@ -30,9 +59,23 @@ void MainWindow::detectSteamGame()
     ui->LabelLog->setTextColor(
         config.constantColor(QStringLiteral("TextExReadyColor"), QColor(100, 255, 100, 255)));
     ui->InstallButton->setEnabled(true);
+
+    // Steam updated the game after the patch went in: the update may have put original files
+    // back. Installing again re-applies the patch, so Install stays as it is.
+    const SteamAppState steam = steamAppStateOf(gameFolder);
+    const QString installedBuild = steam.found ? installedSteamBuild(gameFolder) : QString();
+    if (!installedBuild.isEmpty() && !steam.buildId.isEmpty() && installedBuild != steam.buildId) {
+        ui->LabelLog->setText(config.constantString(
+            QStringLiteral("MsgGameUpdatedSincePatch"),
+            QStringLiteral("Game đã được cập nhật sau khi cài Việt hóa. Hãy cài lại để áp dụng "
+                           "bản dịch.")));
+        ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExNotReadyColor"),
+                                                        QColor(255, 178, 102, 255)));
+    }
+
     const WidgetSkin *shortcut = config.widgetSkin(QStringLiteral("ShortCutButton"));
     const QString image = shortcut && !shortcut->image.isEmpty()
                               ? shortcut->image
                               : QStringLiteral(":/Assets/Image/buttonshortcutoff.png");
-    ui->ShortCutButton->setStyleSheet(QStringLiteral("border-image: url(%1);").arg(image));
+    ui->ShortCutButton->setStyleSheet(QStringLiteral("border-image: %1;").arg(styleSheetUrl(image)));
 }

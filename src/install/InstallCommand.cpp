@@ -64,8 +64,9 @@ void MainWindow::on_InstallButton_clicked()
         return;
     }
 
-    // A picked folder, a configuration that would make a game folder the patch's, or a game
-    // that has a folder of its own by the patch folder's name: refused before anything changes.
+    // A picked folder, a configuration that would make a game folder the patch's, a game that
+    // has a folder of its own by the patch folder's name, or one Steam is still updating:
+    // refused before anything changes.
     if (const QString problem = installPlaceProblem(gameExePath, true); !problem.isEmpty()) {
         ui->LabelLog->setText(problem);
         ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExFailColor"),

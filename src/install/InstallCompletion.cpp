@@ -3,6 +3,7 @@
 
 #include "config/ConfigStore.h"
 #include "extras/DesktopShortcut.h"
+#include "game/SteamLibrary.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
 #include "ui_MainWindow.h"
@@ -90,7 +91,9 @@ void MainWindow::showInstallComplete()
     box.exec();
 
     if (box.clickedButton() == yes) {
-        if (fileSelectMode && steamDetected && steamExePath == gameExePath) {
+        // By real path: the game Steam found, picked again through Steam's ~/.steam/steam link
+        // or in another letter case, is still started through Steam.
+        if (fileSelectMode && steamDetected && sameLocation(steamExePath, gameExePath)) {
             QDesktopServices::openUrl(QUrl::fromUserInput(
                 config.constantString(QStringLiteral("RunSteamGame"), QString())));
         } else {

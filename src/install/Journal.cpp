@@ -303,6 +303,7 @@ struct ManifestRead
     bool exists = false;
     bool ok = false;
     QJsonArray files;
+    QString steamBuildId;
 };
 
 ManifestRead readManifestFiles(const QString &path)
@@ -318,6 +319,7 @@ ManifestRead readManifestFiles(const QString &path)
         return read;
     read.ok = true;
     read.files = doc.object().value(QLatin1String("files")).toArray();
+    read.steamBuildId = doc.object().value(QLatin1String("steamBuildId")).toString();
     return read;
 }
 } // namespace
@@ -367,6 +369,7 @@ InstallRecord readInstallRecord(const QString &root)
     }
     record.opened = manifest.ok || hasJournal;
     record.files = manifest.files;
+    record.steamBuildId = manifest.steamBuildId;
     if (hasJournal) {
         record.files = InstallJournal::fold(root, manifestEntriesByPath(manifest.files),
                                             InstallJournal::readFile(journal));

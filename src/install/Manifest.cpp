@@ -7,6 +7,7 @@
 #include "Journal.h"
 #include "StartInstall.h"
 #include "config/ConfigStore.h"
+#include "game/SteamAppState.h"
 #include "platform/FileReplace.h"
 
 #include <QDateTime>
@@ -68,6 +69,10 @@ bool writeManifestFile(const QString &root, const QJsonArray &files)
                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")));
     top.insert(QLatin1String("backupDir"), backupRelativeDir());
     top.insert(QLatin1String("files"), files);
+    // The game's build as Steam has it, so that a later look can tell the game was updated
+    // since the patch went in.
+    if (const SteamAppState steam = steamAppStateOf(root); steam.found && !steam.buildId.isEmpty())
+        top.insert(QLatin1String("steamBuildId"), steam.buildId);
 
     const QString path = joinClean(root, manifestRelativePath());
     GameFiles::makeParentFolder(path);
@@ -195,6 +200,13 @@ QString installPlaceProblem(const QString &gameExe, bool checkName)
             .arg(wanted, exe.fileName());
     if (const QString problem = patchPlacementProblem(); !problem.isEmpty())
         return problem;
+    // Steam is updating the game or has not finished installing it: its files are about to
+    // change under the patch.
+    if (const SteamAppState steam = steamAppStateOf(exe.absolutePath());
+        steam.found && !steam.fullyInstalled())
+        return constantText("MsgGameNotReadyInSteam",
+                            QStringLiteral("Steam đang cập nhật hoặc chưa cài xong game. Hãy đợi "
+                                           "Steam xong rồi cài lại."));
 
     const QString top = patchFolderName();
     if (top.isEmpty())

@@ -35,8 +35,9 @@ QString patchFolderName();
 // letter case. Empty when sound. Pack, install and uninstall all refuse on it.
 QString patchPlacementProblem();
 // Why an install with gameExe as the game's executable must not start: gameExe is a folder, its
-// file name is not GameExecutable (with checkName; any letter case), the placement above, or a
-// patch folder already in the game that holds files but no install record (the game's own
+// file name is not GameExecutable (with checkName; any letter case), the placement above, a
+// game that Steam is updating or has not finished installing (its app manifest's StateFlags),
+// or a patch folder already in the game that holds files but no install record (the game's own
 // folder of that name). Empty when it may start.
 QString installPlaceProblem(const QString &gameExe, bool checkName);
 
@@ -48,5 +49,6 @@ struct InstallRecord
     bool opened = false;
     bool damaged = false;
     QJsonArray files;
+    QString steamBuildId; // the game's Steam build when it was installed; empty when unknown
 };
 InstallRecord readInstallRecord(const QString &root);

@@ -4,6 +4,7 @@
 
 #include "Sounds.h"
 
+#include "config/AssetPaths.h"
 #include "config/ConfigStore.h"
 #include "platform/MciCommand.h"
 #include "ui/ButtonHovered.h"
@@ -22,11 +23,13 @@ constexpr int HoverPoolSize = 5;
 constexpr int ClickPoolSize = 3;
 constexpr int ToggleFadeMs = 140;
 
-// Sound files lie next to the executable; the setting is appended as it is.
+// Sound files lie next to the executable; the setting is appended as it is, and the file is
+// taken as the disk spells its name.
 QString soundPath(const QString &key, const QString &defaultPath)
 {
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                                    ConfigStore::instance().mediaString(key, defaultPath));
+    return QDir::toNativeSeparators(
+        resolveAssetPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                         ConfigStore::instance().mediaString(key, defaultPath)));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ButtonHovered.h"
 
 #include "SkinRules.h"
+#include "config/AssetPaths.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -82,10 +83,11 @@ void crossFadeToImage(QWidget *button, const QString &imagePath, const QString &
 {
     if (!button)
         return;
-    const QString path =
-        imagePath.startsWith(QLatin1String(":/")) ? imagePath : QStringLiteral(":/") + imagePath;
+    const QString path = resolveAssetPath(
+        imagePath.startsWith(QLatin1String(":/")) ? imagePath : QStringLiteral(":/") + imagePath);
     const QString finalStyle =
-        baseStyle + QStringLiteral("\n#%1 { border-image: url(%2); }").arg(button->objectName(), path);
+        withResolvedUrls(baseStyle) + QStringLiteral("\n#%1 { border-image: %2; }")
+                                          .arg(button->objectName(), quotedStyleSheetUrl(path));
     const QPixmap pixmap(path);
     if (pixmap.isNull()) {
         button->setStyleSheet(finalStyle);

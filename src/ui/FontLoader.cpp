@@ -1,5 +1,7 @@
 #include "FontLoader.h"
 
+#include "config/AssetPaths.h"
+
 #include <QFontDatabase>
 #include <QHash>
 #include <QResource>
@@ -35,7 +37,7 @@ QString loadFontFamily(const QString &path)
     if (it != cache.constEnd())
         return *it;
     QString family;
-    const int id = registerFontFile(path);
+    const int id = registerFontFile(resolveAssetPath(path));
     if (id >= 0) {
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (!families.isEmpty())

@@ -1,6 +1,7 @@
 #include "ImageWarmup.h"
 
 #include "SkinRules.h"
+#include "config/AssetPaths.h"
 #include "config/ConfigStore.h"
 
 #include <QDateTime>
@@ -200,7 +201,9 @@ QStringList startupImagePaths()
     auto add = [&](const QString &value) {
         if (value.isEmpty())
             return;
-        const QString path = value.startsWith(QLatin1String(":/")) ? value : QStringLiteral(":/") + value;
+        // Spelled as the style sheets will name it, so the cache key is the one Qt looks up.
+        const QString path = resolveAssetPath(
+            value.startsWith(QLatin1String(":/")) ? value : QStringLiteral(":/") + value);
         if (!seen.contains(path) && QFileInfo(path).isFile()) {
             seen.insert(path);
             paths.append(path);
@@ -208,7 +211,6 @@ QStringList startupImagePaths()
     };
     for (const char *path : builtIn)
         add(QLatin1String(path));
-    static const QRegularExpression urlPattern(QStringLiteral(R"(url\(\s*['"]?([^'")]*)['"]?\s*\))"));
     const ConfigStore &config = ConfigStore::instance();
     const QStringList names = config.widgetNames();
     for (const QString &name : names) {
@@ -218,9 +220,9 @@ QStringList startupImagePaths()
                                      &skin->imageTogglePatch})
             add(*field);
         // Hover and state rules are resolved when a widget is polished, images and all.
-        QRegularExpressionMatchIterator urls = urlPattern.globalMatch(skin->stylesheet);
-        while (urls.hasNext())
-            add(urls.next().captured(1).trimmed());
+        const QList<StyleSheetUrl> urls = styleSheetUrls(skin->stylesheet);
+        for (const StyleSheetUrl &url : urls)
+            add(url.path);
     }
     return paths;
 }

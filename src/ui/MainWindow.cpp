@@ -5,6 +5,7 @@
 #include "SkinRules.h"
 #include "StrokedLabel.h"
 #include "StyleSheet.h"
+#include "config/AssetPaths.h"
 #include "config/ConfigStore.h"
 #include "media/Sounds.h"
 #include "ui_MainWindow.h"
@@ -50,7 +51,7 @@ MainWindow::MainWindow(QWidget *parent)
     const QString logo =
         config.constantString(QStringLiteral("Logo"), QLatin1String(formWindowIcon));
     if (logo != QLatin1String(formWindowIcon))
-        setWindowIcon(QIcon(logo));
+        setWindowIcon(QIcon(resolveAssetPath(logo)));
 
     runSkinPass();
     applyProgressSkins();
@@ -193,7 +194,8 @@ void MainWindow::setUpImageButtons()
         install ? rewriteStyleSheet(QStringLiteral("InstallButton"), install->stylesheet) : QString();
     installEffects = new ButtonHovered(this, stripResourcePrefix(normal), stripResourcePrefix(hover), base);
     ui->InstallButton->setStyleSheet(composeStyleSheet(
-        QStringLiteral("InstallButton"), QStringLiteral("#InstallButton { border-image: url(%1); }").arg(normal)));
+        QStringLiteral("InstallButton"),
+        QStringLiteral("#InstallButton { border-image: %1; }").arg(styleSheetUrl(normal))));
 
     ui->SelectDirButton->installEventFilter(selectDirEffects);
     ui->CloseButton->installEventFilter(closeEffects);

@@ -7,13 +7,16 @@
 #include "SkinRules.h"
 #include "StrokedLabel.h"
 #include "StyleSheet.h"
+#include "config/AssetPaths.h"
 #include "config/ConfigStore.h"
 #include "ui_MainWindow.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 
 namespace {
@@ -63,6 +66,30 @@ void repolishAll(const QList<QWidget *> &widgets)
     }
 }
 
+// A record's missing image or font leaves its widget blank or in another font, without a word;
+// one line per name tells the skin's maker which record and which path.
+void warnMissingAssets()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QList<ConfiguredAsset> assets = configuredAssets(ConfigStore::instance());
+    QSet<QString> told;
+    for (const ConfiguredAsset &asset : assets) {
+        if (configuredAssetExists(asset, programDir))
+            continue;
+        const QString where = asset.kind == ConfiguredAsset::Sound
+                                  ? QStringLiteral("is not in %1").arg(programDir)
+                              : asset.path.startsWith(QLatin1Char(':'))
+                                  ? QStringLiteral("is not in the bundle")
+                                  : QStringLiteral("is neither in the bundle nor on disk");
+        const QString line =
+            QStringLiteral("nyxor: %1 names \"%2\", which %3").arg(asset.owner, asset.path, where);
+        if (!told.contains(line)) {
+            told.insert(line);
+            qWarning().noquote() << line;
+        }
+    }
+}
+
 } // namespace
 
 // The form holds each widget's built-in style sheet in a property rather than setting it: the
@@ -84,6 +111,7 @@ void MainWindow::applyBuiltInStyleSheets()
 
 void MainWindow::runSkinPass()
 {
+    warnMissingAssets();
     windowStyleSheet.clear();
     const QString globalFont =
         ConfigStore::instance().constantString(QStringLiteral("GlobalFont"), QString());
@@ -138,7 +166,7 @@ void MainWindow::applyWidgetSkin(QWidget *widget)
         family.isEmpty()
             ? QString()
             : QStringLiteral("font-family: '%1'; font-size: %2pt;\n").arg(family).arg(skin->fontSize);
-    const QString rewritten = rewriteStyleSheet(name, skin->stylesheet);
+    const QString rewritten = withResolvedUrls(rewriteStyleSheet(name, skin->stylesheet));
     const Qt::Alignment alignment = alignmentFromWords(skin->alignH, skin->alignV);
     QString rules;
 
@@ -146,8 +174,8 @@ void MainWindow::applyWidgetSkin(QWidget *widget)
         if (!t.text.isEmpty())
             button->setText(t.text);
         if (!t.image.isEmpty())
-            rules += QStringLiteral("#%1 { border-image: url(%2); background: transparent; }\n")
-                         .arg(name, t.image);
+            rules += QStringLiteral("#%1 { border-image: %2; background: transparent; }\n")
+                         .arg(name, styleSheetUrl(t.image));
         if (family.isEmpty())
             rules += QStringLiteral("#%1 { font-size: %2pt; }\n").arg(name).arg(skin->fontSize);
         else
@@ -157,7 +185,8 @@ void MainWindow::applyWidgetSkin(QWidget *widget)
         rules += QStringLiteral("#%1 { text-align: %2; %3 }\n").arg(name, alignWord(skin->alignH), padding);
         rules += rewritten;
         if (!t.image.isEmpty() && !t.imageHover.isEmpty())
-            rules += QStringLiteral("#%1:hover { border-image: url(%2); }\n").arg(name, t.imageHover);
+            rules += QStringLiteral("#%1:hover { border-image: %2; }\n")
+                         .arg(name, styleSheetUrl(t.imageHover));
         button->setStyleSheet(rules);
     } else if (auto *stroked = qobject_cast<StrokedLabel *>(widget)) {
         if (!t.text.isEmpty())
@@ -184,7 +213,7 @@ void MainWindow::applyWidgetSkin(QWidget *widget)
         label->setWordWrap(skin->wordWrap);
         rules += QStringLiteral("#%1 { ").arg(name);
         if (!t.image.isEmpty())
-            rules += QStringLiteral("border-image: url(%1); ").arg(t.image);
+            rules += QStringLiteral("border-image: %1; ").arg(styleSheetUrl(t.image));
         rules += padding + QStringLiteral(" }\n");
         rules += rewritten;
         if (!fontDeclarations.isEmpty())
@@ -199,8 +228,8 @@ void MainWindow::applyWidgetSkin(QWidget *widget)
         edit->setStyleSheet(rules);
     } else {
         if (!t.image.isEmpty())
-            rules += QStringLiteral("#%1 { border-image: url(%2); background: transparent; }\n")
-                         .arg(name, t.image);
+            rules += QStringLiteral("#%1 { border-image: %2; background: transparent; }\n")
+                         .arg(name, styleSheetUrl(t.image));
         rules += rewritten;
         if (!fontDeclarations.isEmpty())
             rules += QStringLiteral("#%1 { %2 }\n").arg(name, fontDeclarations);
@@ -237,11 +266,13 @@ void MainWindow::applyDirectoryBoxSkin()
                                 .arg(skin->paddingRight)
                                 .arg(skin->paddingTop)
                                 .arg(skin->paddingBottom);
-    const QString image = skin->image.isEmpty()
-                              ? QString()
-                              : QStringLiteral("#DirectoryBox { border-image: url(%1); }").arg(skin->image);
-    ui->DirectoryBox->setStyleSheet(rewriteStyleSheet(QStringLiteral("DirectoryBox"), skin->stylesheet)
-                                    + QLatin1Char('\n') + padding + QLatin1Char('\n') + image);
+    const QString image =
+        skin->image.isEmpty()
+            ? QString()
+            : QStringLiteral("#DirectoryBox { border-image: %1; }").arg(styleSheetUrl(skin->image));
+    ui->DirectoryBox->setStyleSheet(
+        withResolvedUrls(rewriteStyleSheet(QStringLiteral("DirectoryBox"), skin->stylesheet)) +
+        QLatin1Char('\n') + padding + QLatin1Char('\n') + image);
 }
 
 const WidgetSkin *MainWindow::styleOutlinedLabel(StrokedLabel *label, const QString &name,
@@ -307,7 +338,7 @@ void MainWindow::addCustomLabels()
         if (!skin->tooltip.isEmpty())
             label->setToolTip(skin->tooltip);
         if (!skin->stylesheet.isEmpty())
-            label->setStyleSheet(rewriteStyleSheet(name, skin->stylesheet));
+            label->setStyleSheet(withResolvedUrls(rewriteStyleSheet(name, skin->stylesheet)));
         label->show();
         customLabels.append(label);
     }

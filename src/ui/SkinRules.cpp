@@ -1,6 +1,7 @@
 #include "SkinRules.h"
 
 #include "StyleSheet.h"
+#include "config/AssetPaths.h"
 #include "config/ConfigStore.h"
 
 #include <QPushButton>
@@ -37,11 +38,12 @@ QString alignWord(const QString &alignH)
 
 void setButtonBaseImage(QPushButton *button, const QString &imagePath, const QString &baseStyle)
 {
-    QString style = baseStyle;
+    QString style = withResolvedUrls(baseStyle);
     if (!imagePath.isEmpty()) {
         const QString path =
             imagePath.startsWith(QLatin1String(":/")) ? imagePath : QStringLiteral(":/") + imagePath;
-        style += QStringLiteral("\n#%1 { border-image: url(%2); }").arg(button->objectName(), path);
+        style += QStringLiteral("\n#%1 { border-image: %2; }")
+                     .arg(button->objectName(), styleSheetUrl(path));
     }
     if (!style.isEmpty())
         button->setStyleSheet(style);
@@ -49,11 +51,13 @@ void setButtonBaseImage(QPushButton *button, const QString &imagePath, const QSt
 
 QString composeStyleSheet(const QString &objectName, const QString &baseRules)
 {
+    // The base rules may come with a bare url() of a configured image.
+    const QString base = withResolvedUrls(baseRules);
     const WidgetSkin *skin = ConfigStore::instance().widgetSkin(objectName);
     if (!skin || skin->stylesheet.isEmpty())
-        return baseRules;
-    const QString rewritten = rewriteStyleSheet(objectName, skin->stylesheet);
-    return baseRules.isEmpty() ? rewritten : baseRules + QLatin1Char('\n') + rewritten;
+        return base;
+    const QString rewritten = withResolvedUrls(rewriteStyleSheet(objectName, skin->stylesheet));
+    return base.isEmpty() ? rewritten : base + QLatin1Char('\n') + rewritten;
 }
 
 bool recordReplacesStyleSheet(const WidgetSkin *skin)

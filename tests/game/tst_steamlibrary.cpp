@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -142,6 +143,8 @@ private slots:
     void publishedLists();
     void gamePaths_data();
     void gamePaths();
+    void librariesFromList_data();
+    void librariesFromList();
 
     void searchOrder_data();
     void searchOrder();
@@ -156,6 +159,11 @@ private slots:
     void namesInAnyCase_data();
     void namesInAnyCase();
     void noRootsFindNothing();
+    void olderLayouts_data();
+    void olderLayouts();
+    void doubledBackslashes();
+    void sameLocation_data();
+    void sameLocation();
 
     void rootsInOrder_data();
     void rootsInOrder();
@@ -240,9 +248,13 @@ void SteamLibraryTest::pathFromLine_data()
     QTest::newRow("posix folder")
         << QStringLiteral(R"(		"path"		"/home/deck/.local/share/Steam")") << false
         << QStringLiteral("/home/deck/.local/share/Steam");
-    QTest::newRow("posix backslashes kept")
+    // Valve's files double every backslash in a string on Linux too.
+    QTest::newRow("posix doubled backslash is one")
         << QStringLiteral(R"("path"		"/mnt/odd\\name")") << false
-        << QStringLiteral(R"(/mnt/odd\\name)");
+        << QStringLiteral(R"(/mnt/odd\name)");
+    QTest::newRow("posix each pair becomes one")
+        << QStringLiteral(R"("path"		"/mnt/two\\\\names")") << false
+        << QStringLiteral(R"(/mnt/two\\names)");
     QTest::newRow("posix non-ASCII folder")
         << QStringLiteral(R"("path"		"/media/Thư viện")") << false
         << QStringLiteral("/media/Thư viện");
@@ -354,6 +366,92 @@ void SteamLibraryTest::gamePaths()
         steamGamePaths(library, kFolderGame, kExecutable, kData, windowsForm);
     QCOMPARE(paths.exePath, exePath);
     QCOMPARE(paths.dataPath, dataPath);
+}
+
+void SteamLibraryTest::librariesFromList_data()
+{
+    // file: a fixture of the test's resources, or the list itself when it does not start ":".
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("windowsForm");
+    QTest::addColumn<QStringList>("libraries");
+
+    const QString root = QStringLiteral("ROOT");
+    QTest::newRow("today's windows list, Steam folder as listed")
+        << QStringLiteral(":/lists/libraryfolders-windows.vdf") << true
+        << QStringList{QStringLiteral(R"(C:\Program Files (x86)\Steam)"),
+                       QStringLiteral(R"(D:\SteamLibrary)")};
+    QTest::newRow("today's linux list")
+        << QStringLiteral(":/lists/libraryfolders-linux.vdf") << false
+        << QStringList{QStringLiteral("/home/deck/.local/share/Steam"),
+                       QStringLiteral("/run/media/deck/SDCARD")};
+    // Before 2021: numbered entries are the folders; the Steam folder is not listed but is the
+    // first library all the same.
+    QTest::newRow("2019 windows list")
+        << QStringLiteral(":/lists/libraryfolders-2019-windows.vdf") << true
+        << QStringList{root, QStringLiteral(R"(D:\SteamLibrary)"), QStringLiteral(R"(E:\Games)")};
+    QTest::newRow("2019 linux list, doubled backslash")
+        << QStringLiteral(":/lists/libraryfolders-2019-linux.vdf") << false
+        << QStringList{root, QStringLiteral("/media/deck/SteamLibrary"),
+                       QStringLiteral(R"(/mnt/old\games)")};
+    QTest::newRow("2019 list of the Steam folder alone, CRLF")
+        << QStringLiteral(":/lists/libraryfolders-2019-steam-only.vdf") << true
+        << QStringList{root};
+    QTest::newRow("2019 windows list read as POSIX")
+        << QStringLiteral(":/lists/libraryfolders-2019-windows.vdf") << false << QStringList{root};
+
+    // Today's layout with the statistics entry newer clients put first, and numbered
+    // entries of the "apps" blocks that are no folders.
+    QTest::newRow("statistics entry and apps")
+        << QStringLiteral(R"("libraryfolders" { "contentstatsid" "-1" "0" { "path" "/srv/steam"
+               "apps" { "1" "/not/a/library" "228980" "450000000" } } })")
+        << false << QStringList{QStringLiteral("/srv/steam")};
+    QTest::newRow("numbered entry inside a library block is no library")
+        << QStringLiteral(R"("libraryfolders" { "0" { "1" "/srv/other" } })") << false
+        << QStringList();
+    QTest::newRow("key in upper case")
+        << QStringLiteral(R"("libraryfolders" { "0" { "PATH" "/srv/steam" } })") << false
+        << QStringList();
+    QTest::newRow("escaped quote in a folder")
+        << QStringLiteral(R"("libraryfolders" { "0" { "path" "/srv/say \"hi\"" } })") << false
+        << QStringList{QStringLiteral(R"(/srv/say "hi")")};
+    QTest::newRow("comments and bare words")
+        << QStringLiteral("// written by hand\nLibraryFolders\n{\n1 /srv/a // the big disk\n}\n")
+        << false << QStringList{root, QStringLiteral("/srv/a")};
+    QTest::newRow("network, relative and drive-less folders left out")
+        << QStringLiteral(
+               R"("LibraryFolders" { "1" "\\\\nas\\steam" "2" "Games" "3" "C:" "4" "F:\\Lib" })")
+        << true << QStringList{root, QStringLiteral(R"(F:\Lib)")};
+    // Steam in the middle of writing the file: what was read before the cut still counts.
+    QTest::newRow("cut short inside the second library")
+        << QStringLiteral(R"("libraryfolders" { "0" { "path" "/srv/a" } "1" { "path" "/srv/b)")
+        << false << QStringList{QStringLiteral("/srv/a")};
+    QTest::newRow("cut short in the older layout")
+        << QStringLiteral(R"("LibraryFolders" { "TimeNextStatsReport" "1" "1" "/srv/a" "2")")
+        << false << QStringList{root, QStringLiteral("/srv/a")};
+    QTest::newRow("empty") << QString() << false << QStringList();
+    QTest::newRow("another file") << QStringLiteral(R"("AppState" { "1" "/srv/a" })") << false
+                                  << QStringList();
+    QTest::newRow("stray closing brace")
+        << QStringLiteral(R"(} "libraryfolders" { "0" { "path" "/srv/a" } })") << false
+        << QStringList();
+}
+
+void SteamLibraryTest::librariesFromList()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, windowsForm);
+    QFETCH(QStringList, libraries);
+    QByteArray content = file.toUtf8();
+    if (file.startsWith(QLatin1Char(':'))) {
+        QFile list(file);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        content = list.readAll();
+    }
+    QCOMPARE(steamLibrariesFromList(content, QStringLiteral("ROOT"), windowsForm), libraries);
+    // Without a Steam folder to add, the older layout gives its numbered folders alone.
+    QStringList listed = libraries;
+    listed.removeAll(QStringLiteral("ROOT"));
+    QCOMPARE(steamLibrariesFromList(content, QString(), windowsForm), listed);
 }
 
 void SteamLibraryTest::searchOrder_data()
@@ -518,50 +616,81 @@ void SteamLibraryTest::steamFolderOnlyWhenListed()
 
 void SteamLibraryTest::namesInAnyCase_data()
 {
-    QTest::addColumn<QString>("folderOnDisk");
+    // Where the game lies below the library, spelt as on disk; a second copy of it under another
+    // spelling (empty: none); which of the two a case-sensitive disk finds (empty: neither).
+    QTest::addColumn<QString>("gameOnDisk");
     QTest::addColumn<QString>("executableOnDisk");
     QTest::addColumn<QString>("dataOnDisk");
+    QTest::addColumn<QString>("otherCopy");
     QTest::addColumn<bool>("libraryInOtherCase");
+    QTest::addColumn<QString>("foundOnCaseSensitiveDisk");
 
-    QTest::newRow("as configured") << kFolderGame << kExecutable << kData << false;
+    const QString standard = QStringLiteral("steamapps/common/NyxGame");
+    QTest::newRow("as configured")
+        << standard << kExecutable << kData << QString() << false << standard;
     QTest::newRow("game folder in other case")
-        << QStringLiteral("nyxgame") << kExecutable << kData << false;
+        << QStringLiteral("steamapps/common/nyxgame") << kExecutable << kData << QString() << false
+        << QStringLiteral("steamapps/common/nyxgame");
     QTest::newRow("executable in other case")
-        << kFolderGame << QStringLiteral("NYXGAME.EXE") << kData << false;
+        << standard << QStringLiteral("NYXGAME.EXE") << kData << QString() << false << standard;
     QTest::newRow("data folder in other case")
-        << kFolderGame << kExecutable << QStringLiteral("nyxgame_data") << false;
-    QTest::newRow("library listed in other case") << kFolderGame << kExecutable << kData << true;
+        << standard << kExecutable << QStringLiteral("nyxgame_data") << QString() << false
+        << standard;
+    // Older Linux installs.
+    QTest::newRow("SteamApps and Common in capitals")
+        << QStringLiteral("SteamApps/Common/NyxGame") << kExecutable << kData << QString() << false
+        << QStringLiteral("SteamApps/Common/NyxGame");
+    // Steam writes the library's real folder: it is not looked up in other cases.
+    QTest::newRow("library listed in other case")
+        << standard << kExecutable << kData << QString() << true << QString();
+#ifndef Q_OS_WIN
+    // Windows cannot hold two names that differ only in letter case in one folder.
+    QTest::newRow("exact spelling preferred")
+        << QStringLiteral("steamapps/common/nyxgame") << kExecutable << kData << standard << false
+        << standard;
+    QTest::newRow("two other spellings, neither taken")
+        << QStringLiteral("steamapps/common/nyxgame") << kExecutable << kData
+        << QStringLiteral("steamapps/common/NYXGAME") << false << QString();
+#endif
 }
 
 void SteamLibraryTest::namesInAnyCase()
 {
-    QFETCH(QString, folderOnDisk);
+    QFETCH(QString, gameOnDisk);
     QFETCH(QString, executableOnDisk);
     QFETCH(QString, dataOnDisk);
+    QFETCH(QString, otherCopy);
     QFETCH(bool, libraryInOtherCase);
+    QFETCH(QString, foundOnCaseSensitiveDisk);
     TestDir dir;
-    const QString game = QStringLiteral("lib/steamapps/common/") + folderOnDisk + QLatin1Char('/');
-    dir.createFile(game + executableOnDisk, "MZ");
-    dir.createDir(game + dataOnDisk);
+    for (const QString &game : {gameOnDisk, otherCopy}) {
+        if (game.isEmpty())
+            continue;
+        dir.createFile(QStringLiteral("lib/") + game + QLatin1Char('/') + executableOnDisk, "MZ");
+        dir.createDir(QStringLiteral("lib/") + game + QLatin1Char('/') + dataOnDisk);
+    }
     const QString library = dir.filePath(QStringLiteral("lib"));
     const QString named = libraryInOtherCase ? library.toUpper() : library;
     writeList(dir, QStringLiteral("steam"), libraryList({pathLine(named)}));
 
     const std::optional<QString> found = find({dir.filePath(QStringLiteral("steam"))});
 #ifdef Q_OS_WIN
-    // A Windows path names the same file in any letter case.
-    const bool holds = true;
+    // A Windows path names the same file in any letter case: found as the list and the
+    // configuration spell it, with no folder read to spell it otherwise.
+    Q_UNUSED(foundOnCaseSensitiveDisk);
+    QVERIFY(found);
+    QCOMPARE(*found, exeIn(named));
 #else
-    const bool holds = folderOnDisk == kFolderGame && executableOnDisk == kExecutable &&
-                       dataOnDisk == kData && !libraryInOtherCase;
-#endif
-    if (!holds) {
+    if (foundOnCaseSensitiveDisk.isEmpty()) {
         QVERIFY(!found);
         return;
     }
     QVERIFY(found);
-    // Spelled as the list and the configuration spell it, whatever the disk holds.
-    QCOMPARE(*found, exeIn(named));
+    // Spelt as on disk below the library, so the game folder taken from it is the real one.
+    QCOMPARE(*found, library + QLatin1Char('/') + foundOnCaseSensitiveDisk + QLatin1Char('/') +
+                         executableOnDisk);
+    QVERIFY(QFileInfo(*found).isFile());
+#endif
 }
 
 void SteamLibraryTest::noRootsFindNothing()
@@ -589,6 +718,157 @@ void SteamLibraryTest::noRootsFindNothing()
     QVERIFY(pointHomeAt(dir));
     QCOMPARE(steamRoots(), QStringList());
 #endif
+}
+
+void SteamLibraryTest::olderLayouts_data()
+{
+    // Where the Steam folder keeps its list, which layout it has, and where the game is:
+    // "steam" (the Steam folder itself), "lib" (a library it names), "other" (a library only
+    // a list that must not be read names).
+    QTest::addColumn<QString>("listAt");
+    QTest::addColumn<bool>("olderLayout");
+    QTest::addColumn<QString>("gameIn");
+    QTest::addColumn<QString>("steamApps"); // how the game's libraries spell steamapps
+    QTest::addColumn<QString>("found");     // the library that wins; empty: none
+
+    const QString list = QStringLiteral("steamapps/libraryfolders.vdf");
+    const QString configList = QStringLiteral("config/libraryfolders.vdf");
+    const QString steamapps = QStringLiteral("steamapps");
+    QTest::newRow("older layout, game in the Steam folder")
+        << list << true << QStringLiteral("steam") << steamapps << QStringLiteral("steam");
+    QTest::newRow("older layout, game in a numbered library")
+        << list << true << QStringLiteral("lib") << steamapps << QStringLiteral("lib");
+    QTest::newRow("older layout, the Steam folder comes first")
+        << list << true << QStringLiteral("steam lib") << steamapps << QStringLiteral("steam");
+    QTest::newRow("today's layout still needs the Steam folder listed")
+        << list << false << QStringLiteral("steam") << steamapps << QString();
+    QTest::newRow("SteamApps in capitals")
+        << QStringLiteral("SteamApps/libraryfolders.vdf") << false << QStringLiteral("lib")
+        << QStringLiteral("SteamApps") << QStringLiteral("lib");
+    QTest::newRow("older layout with SteamApps in capitals")
+        << QStringLiteral("SteamApps/libraryfolders.vdf") << true << QStringLiteral("steam")
+        << QStringLiteral("SteamApps") << QStringLiteral("steam");
+    QTest::newRow("config list when steamapps has none")
+        << configList << false << QStringLiteral("lib") << steamapps << QStringLiteral("lib");
+    // "other" is named only by a config/ list beside the steamapps one.
+    QTest::newRow("steamapps list wins over config")
+        << list << false << QStringLiteral("lib other") << steamapps << QStringLiteral("lib");
+    QTest::newRow("config list alone cannot make the steamapps one lose")
+        << list << false << QStringLiteral("other") << steamapps << QString();
+}
+
+void SteamLibraryTest::olderLayouts()
+{
+    QFETCH(QString, listAt);
+    QFETCH(bool, olderLayout);
+    QFETCH(QString, gameIn);
+    QFETCH(QString, steamApps);
+    QFETCH(QString, found);
+    TestDir dir;
+    QMap<QString, QString> folders;
+    for (const QString &name :
+         {QStringLiteral("steam"), QStringLiteral("lib"), QStringLiteral("other")})
+        folders[name] = dir.createDir(name);
+    for (const QString &name : gameIn.split(QLatin1Char(' '))) {
+        const QString game = name + QLatin1Char('/') + steamApps + QStringLiteral("/common/") +
+                             kFolderGame + QLatin1Char('/');
+        dir.createFile(game + kExecutable, "MZ");
+        dir.createDir(game + kData);
+    }
+    // The older layout: the extra libraries as numbered entries; today's: a block each, the
+    // Steam folder listed first.
+    const QByteArray content =
+        olderLayout ? "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1577836800\"\n"
+                      "\t\"ContentStatsID\"\t\t\"-4790434474573848785\"\n\t\"1\"\t\t\"" +
+                          listed(folders[QStringLiteral("lib")]).toUtf8() + "\"\n}\n"
+                    : libraryList(pathLines({folders[QStringLiteral("lib")]}));
+    dir.createFile(QStringLiteral("steam/") + listAt, content);
+    if (listAt != QStringLiteral("config/libraryfolders.vdf"))
+        dir.createFile(QStringLiteral("steam/config/libraryfolders.vdf"),
+                       libraryList(pathLines({folders[QStringLiteral("other")]})));
+
+    const std::optional<QString> game = find({folders[QStringLiteral("steam")]});
+    if (found.isEmpty()) {
+        QVERIFY(!game);
+        return;
+    }
+    QVERIFY(game);
+#ifdef Q_OS_WIN
+    // Windows needs no folder read to open "steamapps" in any spelling: found as configured.
+    QCOMPARE(*game, exeIn(folders[found]));
+#else
+    QCOMPARE(*game, folders[found] + QLatin1Char('/') + steamApps + QStringLiteral("/common/") +
+                        kFolderGame + QLatin1Char('/') + kExecutable);
+#endif
+}
+
+void SteamLibraryTest::doubledBackslashes()
+{
+    TestDir dir;
+#ifdef Q_OS_WIN
+    // Windows: a backslash is the separator, written twice in the list.
+    const QString library = makeLibrary(dir, QStringLiteral("odd/name"));
+    const QString written = listed(library);
+#else
+    // Linux: a backslash may be part of a folder's name; the list writes it twice as well.
+    const QString library = makeLibrary(dir, QStringLiteral("odd\\name"));
+    const QString written = QString(library).replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+#endif
+    QVERIFY(written.contains(QStringLiteral("\\\\")));
+    writeList(dir, QStringLiteral("steam"),
+              libraryList({QStringLiteral("\"path\"\t\t\"%1\"").arg(written)}));
+    const std::optional<QString> found = find({dir.filePath(QStringLiteral("steam"))});
+    QVERIFY(found);
+    QCOMPARE(*found, exeIn(library));
+    QVERIFY(QFileInfo(*found).isFile());
+}
+
+void SteamLibraryTest::sameLocation_data()
+{
+    // Paths relative to a fixture holding real/Game.exe, real/Other.exe and, where links can
+    // be made, link -> real.
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+
+    const QString exe = QStringLiteral("real/Game.exe");
+    QTest::newRow("one path") << exe << exe << true;
+    QTest::newRow("dots and doubled separators")
+        << exe << QStringLiteral("real/./x/..//Game.exe") << true;
+    QTest::newRow("another file") << exe << QStringLiteral("real/Other.exe") << false;
+    QTest::newRow("missing files, one cleaned path")
+        << QStringLiteral("real/gone.exe") << QStringLiteral("real/x/../gone.exe") << true;
+    QTest::newRow("missing files, two paths")
+        << QStringLiteral("real/gone.exe") << QStringLiteral("real/gone2.exe") << false;
+    QTest::newRow("existing against missing") << exe << QStringLiteral("real/gone.exe") << false;
+#ifdef Q_OS_WIN
+    // One file in any letter case.
+    QTest::newRow("other letter case") << exe << QStringLiteral("REAL/game.EXE") << true;
+#else
+    QTest::newRow("other letter case is another file")
+        << exe << QStringLiteral("REAL/game.EXE") << false;
+    // Steam's ~/.steam/steam is such a link to its real folder.
+    QTest::newRow("through a folder link") << exe << QStringLiteral("link/Game.exe") << true;
+    QTest::newRow("through a folder link, another file")
+        << exe << QStringLiteral("link/Other.exe") << false;
+#endif
+}
+
+void SteamLibraryTest::sameLocation()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    TestDir dir;
+    dir.createFile(QStringLiteral("real/Game.exe"), "MZ");
+    dir.createFile(QStringLiteral("real/Other.exe"), "MZ");
+#ifndef Q_OS_WIN
+    QVERIFY(
+        QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("link"))));
+#endif
+    QCOMPARE(::sameLocation(dir.filePath(a), dir.filePath(b)), same);
+    QCOMPARE(::sameLocation(dir.filePath(b), dir.filePath(a)), same);
+    QVERIFY(!::sameLocation(dir.filePath(a), QString()));
 }
 
 #ifdef Q_OS_WIN

@@ -217,6 +217,9 @@ private slots:
     void verifyReportsEachState();
     void uninstallNamesTheFilesItLeft();
     void installOfAnEmptyPackage();
+    void steamBuildOfTheGame();
+    void steamStillUpdatingTheGame_data();
+    void steamStillUpdatingTheGame();
     void withoutManifest_data();
     void withoutManifest();
     void runsWaitForTheFolderLock_data();
@@ -734,6 +737,90 @@ void TestNyxpack::installOfAnEmptyPackage()
     QVERIFY2(install.out.contains(QStringLiteral("the package held no files")), install.describe());
     QVERIFY2(!install.out.contains(QStringLiteral("nyxor_install.json")), install.describe());
     QCOMPARE(TestDir::snapshot(box.game), before);
+}
+
+namespace {
+// A game in a Steam library, with the app manifest Steam keeps beside it.
+struct SteamGame
+{
+    TestDir dir;
+    QString game;
+    QString exe;
+    QString config;
+
+    SteamGame()
+    {
+        exe = dir.createFile(QStringLiteral("library/steamapps/common/NyxGame/Game.exe"), "MZ game");
+        game = QFileInfo(exe).absolutePath();
+        dir.createFile(QStringLiteral("library/steamapps/common/NyxGame/data/script.txt"), "original");
+        config = dir.createFile(QStringLiteral("config.json"), kConfig);
+        setState(QStringLiteral("100"), 4);
+    }
+    void setState(const QString &build, int flags) const
+    {
+        dir.createFile(QStringLiteral("library/steamapps/appmanifest_1234560.acf"),
+                       QStringLiteral("\"AppState\"\n{\n\t\"appid\"\t\t\"1234560\"\n"
+                                      "\t\"StateFlags\"\t\t\"%1\"\n\t\"installdir\"\t\t\"NyxGame\"\n"
+                                      "\t\"buildid\"\t\t\"%2\"\n}\n")
+                           .arg(flags)
+                           .arg(build)
+                           .toUtf8());
+    }
+    QString carrier() const
+    {
+        PackageFixture package(PackageFormat::packageKey(QStringLiteral("Game.exe"), QStringLiteral("1.0")));
+        package.add(QStringLiteral("data/script.txt"), "translated");
+        return dir.createFile(QStringLiteral("carrier.bin"), package.carrier());
+    }
+};
+} // namespace
+
+void TestNyxpack::steamBuildOfTheGame()
+{
+    SteamGame steam;
+    const Result install = nyxpack({QStringLiteral("install"), steam.carrier(), QStringLiteral("--game-exe"),
+                                    steam.exe, QStringLiteral("--config"), steam.config});
+    QVERIFY2(install.exitCode == 0, install.describe());
+    QFile manifest(steam.game + QStringLiteral("/Nyxor/nyxor_install.json"));
+    QVERIFY(manifest.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(manifest.readAll()).object().value(QLatin1String("steamBuildId")).toString(),
+             QStringLiteral("100"));
+    const QStringList verifyArgs{QStringLiteral("verify"), QStringLiteral("--game-dir"), steam.game,
+                                 QStringLiteral("--config"), steam.config};
+    const Result same = nyxpack(verifyArgs);
+    QVERIFY2(same.exitCode == 0, same.describe());
+    QVERIFY2(same.out.contains(QStringLiteral("steam build: 100 when installed, 100 now\n")), same.describe());
+
+    // Steam updated the game; every file may still look patched, but the build tells.
+    steam.setState(QStringLiteral("101"), 4);
+    const Result updated = nyxpack(verifyArgs);
+    QVERIFY2(updated.exitCode == 1, updated.describe());
+    QVERIFY2(updated.out.contains(QStringLiteral(
+                 "steam build: 100 when installed, 101 now (the game was updated since)")),
+             updated.describe());
+}
+
+void TestNyxpack::steamStillUpdatingTheGame_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::newRow("update required") << 6;
+    QTest::newRow("update running") << 1026;
+    QTest::newRow("not fully installed") << 2;
+}
+
+void TestNyxpack::steamStillUpdatingTheGame()
+{
+    QFETCH(int, flags);
+    SteamGame steam;
+    steam.setState(QStringLiteral("100"), flags);
+    const QString carrier = steam.carrier();
+    const QMap<QString, QByteArray> before = TestDir::snapshot(steam.game);
+    const Result install = nyxpack({QStringLiteral("install"), carrier, QStringLiteral("--game-exe"),
+                                    steam.exe, QStringLiteral("--config"), steam.config});
+    QVERIFY2(install.exitCode == 1, install.describe());
+    QVERIFY2(install.err.contains(QStringLiteral("Steam đang cập nhật hoặc chưa cài xong game")),
+             install.describe());
+    QCOMPARE(TestDir::snapshot(steam.game), before);
 }
 
 void TestNyxpack::withoutManifest_data()

@@ -151,8 +151,10 @@ void MainWindowTest::executablePick_data()
     QTest::newRow("configured name, data folder") << QStringLiteral("Game.bin") << true
                                                   << QByteArray() << true;
     QTest::newRow("configured colours") << QStringLiteral("Game.bin") << true << colours << true;
+    // Windows opens the configured executable in any letter case, and so does a Windows game
+    // copied to a case-sensitive disk: the one file there is the game's.
     QTest::newRow("name differs in letter case") << QStringLiteral("game.bin") << true
-                                                 << QByteArray() << false;
+                                                 << QByteArray() << true;
     QTest::newRow("other executable") << QStringLiteral("Launcher.bin") << true << colours << false;
     QTest::newRow("no data folder") << QStringLiteral("Game.bin") << false << QByteArray() << false;
 }

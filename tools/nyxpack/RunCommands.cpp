@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "config/ConfigStore.h"
+#include "game/SteamAppState.h"
 #include "install/EntryPath.h"
 #include "install/EntryState.h"
 #include "install/Journal.h"
@@ -229,5 +230,15 @@ int verifyCommand(const QStringList &args)
     const bool allPatched = outside == 0 && counts.value(EntryState::Original) == 0 &&
                             counts.value(EntryState::Foreign) == 0 &&
                             counts.value(EntryState::Missing) == 0;
-    return allPatched ? cli::Ok : cli::Failed;
+    // The game's build when the patch went in against Steam's now: an update since may have
+    // changed what the patch translates, even where every file still looks patched.
+    bool sameBuild = true;
+    const QString installedBuild = record.steamBuildId;
+    if (const SteamAppState steam = steamAppStateOf(gameDir); steam.found && !installedBuild.isEmpty()) {
+        sameBuild = steam.buildId == installedBuild;
+        cli::out(QStringLiteral("steam build: %1 when installed, %2 now%3")
+                     .arg(installedBuild, steam.buildId,
+                          sameBuild ? QString() : QStringLiteral(" (the game was updated since)")));
+    }
+    return allPatched && sameBuild ? cli::Ok : cli::Failed;
 }

@@ -9,6 +9,7 @@
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -162,10 +163,20 @@ int assetsCommand(const QStringList &args)
             QStringLiteral("nyxpack: cannot create a temporary folder beside %1").arg(outPath));
     const QDir workDir(work.path());
     QString qrc = QStringLiteral("<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n");
-    for (const QString &rel : files)
+    // Each file is named in the bundle as a keyboard types its name (NFC): a Mac writes a
+    // letter and its marks apart (NFD), a spelling no configuration typed elsewhere matches.
+    QSet<QString> aliases;
+    for (const QString &rel : files) {
+        const QString alias = rel.normalized(QString::NormalizationForm_C);
+        if (aliases.contains(alias))
+            return cli::fail(QStringLiteral("nyxpack: two files in %1 are named %2, their letters "
+                                            "and marks written apart in one of them; keep one")
+                                 .arg(dir, alias));
+        aliases.insert(alias);
         qrc += QStringLiteral("  <file alias=\"%1\">%2</file>\n")
-                   .arg(xmlEscaped(rel),
+                   .arg(xmlEscaped(alias),
                         xmlEscaped(workDir.relativeFilePath(dir + QLatin1Char('/') + rel)));
+    }
     qrc += QStringLiteral("</qresource>\n</RCC>\n");
     QString error;
     const QString qrcName = QStringLiteral("assets.qrc");
