@@ -1,6 +1,7 @@
 #include "ConfigStore.h"
 
 #include <QJsonDocument>
+#include <QJsonParseError>
 
 #include <cmath>
 #include <limits>
@@ -29,6 +30,23 @@ bool ConfigStore::load(const QJsonDocument &doc)
     for (auto it = widgetEntries.begin(); it != widgetEntries.end(); ++it)
         widgets.insert(it.key(), readWidgetSkin(it.value()));
     return true;
+}
+
+QString configDocumentProblem(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error == QJsonParseError::NoError)
+        return doc.isObject() ? QString() : QStringLiteral("the top level is not a JSON object");
+    // The parser stops just past the character it could not take (at it for garbage after
+    // the document); the offset counts bytes, and a maker's editor counts characters.
+    const int at = error.error == QJsonParseError::GarbageAtEnd ? error.offset : error.offset - 1;
+    const QByteArray before = json.left(qBound(0, at, int(json.size())));
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    return QStringLiteral("line %1, column %2: %3")
+        .arg(before.count('\n') + 1)
+        .arg(QString::fromUtf8(before.mid(lineStart)).size() + 1)
+        .arg(error.errorString());
 }
 
 void ConfigStore::clear()

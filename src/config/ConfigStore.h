@@ -48,3 +48,8 @@ private:
     QJsonObject media;
     QHash<QString, WidgetSkin> widgets;
 };
+
+// Why json is no configuration load() accepts, empty when it is one: the parser's message with
+// the line and column (1-based, counted in characters) where it stopped, or that the top level
+// is no object.
+QString configDocumentProblem(const QByteArray &json);

@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "ReleaseRules.h"
 
 #include "config/ConfigStore.h"
 #include "config/SealedFile.h"
@@ -76,15 +77,18 @@ bool loadConfig(const QString &path, QString *error)
         *error = QStringLiteral("cannot read the configuration %1").arg(path);
         return false;
     }
-    if (bytes.startsWith(SealedMagic::Config))
+    const bool sealed = bytes.startsWith(SealedMagic::Config);
+    if (sealed)
         unsealInPlace(bytes, SealedMagic::Config);
-    if (!ConfigStore::instance().load(bytes)) {
-        *error = QStringLiteral("the configuration %1 is not a JSON object (a sealed one must "
-                                "start with NYX2 and match this build's key)")
-                     .arg(path);
-        return false;
-    }
-    return true;
+    if (ConfigStore::instance().load(bytes))
+        return true;
+    if (sealed && looksLikeOtherKey(bytes, SealedMagic::Config))
+        *error = QStringLiteral("the configuration %1 starts with NYX2, but %2")
+                     .arg(path, sealedPayloadProblem(bytes, SealedMagic::Config));
+    else
+        *error = QStringLiteral("the configuration %1 cannot be read: %2")
+                     .arg(path, configDocumentProblem(bytes));
+    return false;
 }
 
 void addConfigOption(QCommandLineParser &parser)

@@ -55,3 +55,4 @@ int listCommand(const QStringList &args);
 int installCommand(const QStringList &args);
 int uninstallCommand(const QStringList &args);
 int verifyCommand(const QStringList &args);
+int checkCommand(const QStringList &args);

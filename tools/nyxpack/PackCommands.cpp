@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "ReleaseRules.h"
 
 #include "install/EntryPath.h"
 #include "install/Manifest.h"
@@ -28,29 +29,6 @@ constexpr qint64 kMaxPayload = 0x7fffffff; // exclusive
 // Files above this are streamed through a temporary file instead of being held in memory.
 constexpr qint64 kStreamAbove = 64 * 1024 * 1024;
 constexpr qint64 kStreamChunk = 1024 * 1024;
-
-// Why the installer could not take rel as an entry path; empty when it can.
-QString pathProblem(const QString &rel, const QString &patchFolder)
-{
-    if (rel.contains(QLatin1Char('\n')) || rel.contains(QLatin1Char('\r')))
-        return QStringLiteral("a line break in the name cannot be stored");
-    if (rel.trimmed() != rel)
-        return QStringLiteral("white space at the start or end of the path would be stripped");
-    if (rel.contains(QLatin1Char('\\')))
-        return QStringLiteral("a backslash is read as a folder separator");
-    if (!isRelativeEntryPath(rel))
-        return QStringLiteral("the installer reads this as an absolute path");
-    const QString prefix = rootPrefixOf(QStringLiteral("/root"));
-    if (!isInsideRoot(prefix, joinClean(QStringLiteral("/root"), rel)))
-        return QStringLiteral("the path leaves the game folder");
-    if (!patchFolder.isEmpty()
-        // Any letter case: on the players' file systems NYXOR/ is the same folder.
-        && (rel.compare(patchFolder, Qt::CaseInsensitive) == 0 ||
-            rel.startsWith(patchFolder + QLatin1Char('/'), Qt::CaseInsensitive)))
-        return QStringLiteral("%1/ holds the manifest and backups and is removed on uninstall")
-            .arg(patchFolder);
-    return QString();
-}
 
 struct PackJob
 {
@@ -176,9 +154,14 @@ int packCommand(const QStringList &args)
     while (it.hasNext())
         files.append(QDir(dir).relativeFilePath(it.next()));
     std::sort(files.begin(), files.end());
+    // A folder with nothing to pack is almost always the wrong folder given, and its package
+    // would install nothing while reporting success: refused like any other unusable input.
+    if (files.isEmpty())
+        return cli::fail(
+            QStringLiteral("nyxpack pack: %1 holds no file to pack; nothing written").arg(dir));
     int refused = 0;
     for (const QString &rel : files) {
-        QString problem = pathProblem(rel, patchFolder);
+        QString problem = entryPathProblem(rel, patchFolder);
         if (problem.isEmpty() && QFileInfo(dir + QLatin1Char('/') + rel).size() > kMaxContent)
             problem = QStringLiteral("larger than the package format allows (2 GiB)");
         if (!problem.isEmpty()) {
@@ -209,6 +192,15 @@ int packCommand(const QStringList &args)
     const QString recordsPath = side ? QFileInfo(outPath).absolutePath() + QLatin1Char('/') +
                                            QLatin1String(PackageFormat::SideFileName)
                                      : outPath;
+
+    // Written inside the folder it packs, the next run would pack this package into itself.
+    for (const QString &written : side ? QStringList{outPath, recordsPath} : QStringList{outPath}) {
+        if (liesInsideFolder(written, dir))
+            return cli::fail(QStringLiteral("nyxpack pack: the output %1 lies inside the folder "
+                                            "being packed, %2; write it elsewhere")
+                                 .arg(QDir::toNativeSeparators(written),
+                                      QDir::toNativeSeparators(dir)));
+    }
 
     QSaveFile out(outPath);
     QSaveFile sideOut(recordsPath);
@@ -331,39 +323,26 @@ int listCommand(const QStringList &args)
     const QString prefix = rootPrefixOf(QStringLiteral("/root"));
     int count = 0;
     int bad = 0;
+    int undecoded = 0;
     qint64 totalSize = 0;
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    while (!device->atEnd()) {
-        const PackageFormat::RecordHeader header = PackageFormat::readRecordHeader(*device);
-        if (header.size < 1 || device->size() - device->pos() < header.size)
-            break;
+    scanRecords(*device, key, [&](const ScannedRecord &record) {
         ++count;
-        QString problem = entryPathRefusal(QStringLiteral("/root"), prefix, header.path);
-        qint64 size = 0;
-        PayloadDecoder decoder(key, [&size](const char *, qsizetype n) {
-            size += n;
-            return true;
-        });
-        bool readOk = true;
-        for (qint64 left = header.size; left > 0;) {
-            const qint64 n = device->read(chunk.data(), qMin(left, qint64(chunk.size())));
-            if (n <= 0) {
-                readOk = false;
-                break;
-            }
-            left -= n;
-            decoder.feed(chunk.data(), n);
-        }
-        if (problem.isEmpty() && (!readOk || !decoder.finish()))
-            problem = damagedEntryMessage(header.path);
+        QString problem = entryPathRefusal(QStringLiteral("/root"), prefix, record.path);
+        if (!record.decoded)
+            ++undecoded;
+        if (problem.isEmpty() && !record.decoded)
+            problem = damagedEntryMessage(record.path);
         if (!problem.isEmpty()) {
             cli::err(problem);
             ++bad;
-            continue;
+            return;
         }
-        totalSize += size;
-        cli::out(QStringLiteral("%1  %2").arg(size, 12).arg(header.path));
-    }
+        totalSize += record.size;
+        cli::out(QStringLiteral("%1  %2").arg(record.size, 12).arg(record.path));
+    });
+    // Damage hits an entry or two; every entry failing is a package for another key.
+    if (count > 0 && undecoded == count)
+        cli::err(QStringLiteral("nyxpack list: ") + otherPackageKeyMessage());
     cli::out(QStringLiteral("%1 entries, %2 bytes%3")
                  .arg(count)
                  .arg(totalSize)

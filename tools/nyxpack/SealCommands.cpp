@@ -1,5 +1,7 @@
 #include "Cli.h"
+#include "ReleaseRules.h"
 
+#include "config/ConfigStore.h"
 #include "config/ResourceLayout.h"
 #include "config/SealedFile.h"
 
@@ -89,6 +91,14 @@ int sealCommand(const QStringList &args)
     QByteArray payload;
     if (!readWholeFile(command.positional().at(0), payload))
         return cli::fail(QStringLiteral("nyxpack: cannot read %1").arg(command.positional().at(0)));
+    // Sealed, a configuration the window cannot read stops it with no word of where. Any
+    // bytes may be sealed (the formats' own tests do), so this warns and goes on.
+    if (magic == QLatin1String(SealedMagic::Config)) {
+        if (const QString problem = configDocumentProblem(payload); !problem.isEmpty())
+            cli::err(QStringLiteral("nyxpack seal: warning: %1 is no configuration the window "
+                                    "can read (%2); sealed as it is")
+                         .arg(command.positional().at(0), problem));
+    }
     return sealTo(payload,
                   magic == QLatin1String(SealedMagic::Assets) ? SealedMagic::Assets
                                                               : SealedMagic::Config,
@@ -109,11 +119,18 @@ int unsealCommand(const QStringList &args)
     QByteArray bytes;
     if (!readWholeFile(in, bytes))
         return cli::fail(QStringLiteral("nyxpack: cannot read %1").arg(in));
-    if (!unsealInPlace(bytes, SealedMagic::Assets) && !unsealInPlace(bytes, SealedMagic::Config))
+    const char *magic = bytes.startsWith(SealedMagic::Assets) ? SealedMagic::Assets
+                                                              : SealedMagic::Config;
+    if (!unsealInPlace(bytes, magic))
         return cli::fail(
             QStringLiteral(
                 "nyxpack: %1 is not a sealed file (it starts with neither NYX1 nor NYX2)")
                 .arg(in));
+    // The container has no check of its own: a wrong key gives garbage, said here rather
+    // than found later by whoever reads OUT.
+    if (const QString problem = sealedPayloadProblem(bytes, magic); !problem.isEmpty())
+        cli::err(QStringLiteral("nyxpack unseal: warning: %1 starts with %2, but %3")
+                     .arg(in, QLatin1String(magic), problem));
     QString error;
     if (!writeFileAtomically(command.positional().at(1), bytes, &error))
         return cli::fail(QStringLiteral("nyxpack: ") + error);

@@ -26,6 +26,7 @@ const std::map<QString, CommandEntry> &commands()
         {QStringLiteral("install"), {installCommand, "install a package into a game folder"}},
         {QStringLiteral("uninstall"), {uninstallCommand, "put the game back from its manifest"}},
         {QStringLiteral("verify"), {verifyCommand, "compare installed files with the manifest"}},
+        {QStringLiteral("check"), {checkCommand, "find the mistakes in a release folder"}},
     };
     return table;
 }
