@@ -1,6 +1,7 @@
 // nyxpack driven as a patch maker and a player would: every command run as a process, its exit
 // status, its messages and what it leaves on disk.
 
+#include "NyxpackRun.h"
 #include "PackageFixture.h"
 #include "TestDir.h"
 #include "config/ResourceLayout.h"
@@ -53,68 +54,11 @@ QByteArray key()
     return PackageFormat::packageKey(QStringLiteral("Game.exe"), QStringLiteral("1.0"));
 }
 
-struct Result
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QByteArray outBytes; // as written, for the byte-exact checks
-    QByteArray errBytes;
-
-    // For failure messages.
-    QByteArray describe() const
-    {
-        return QStringLiteral("exit %1\nstdout: %2\nstderr: %3")
-            .arg(exitCode)
-            .arg(out, err)
-            .toUtf8();
-    }
-    // The stdout lines that match pattern, as capture keyGroup -> capture valueGroup.
-    QMap<QString, QString> lines(const QRegularExpression &pattern, int keyGroup,
-                                 int valueGroup) const
-    {
-        QMap<QString, QString> found;
-        for (const QString &line : out.split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch match = pattern.match(line);
-            if (match.hasMatch())
-                found.insert(match.captured(keyGroup), match.captured(valueGroup));
-        }
-        return found;
-    }
-};
-
-void setNyxpackEnvironment(QProcess &process)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-#ifdef NYXOR_HOST_TOOLS_DIR
-    // The Windows SDK has no rcc.exe: nyxpack finds the bridge to the host's rcc on PATH.
-    env.insert(QStringLiteral("PATH"),
-               QDir::toNativeSeparators(QStringLiteral(NYXOR_HOST_TOOLS_DIR)) + QLatin1Char(';') +
-                   env.value(QStringLiteral("PATH")));
-#endif
-    process.setProcessEnvironment(env);
-}
+using Result = NyxpackRun;
 
 Result nyxpack(const QStringList &args, const QString &workingDir = QString())
 {
-    QProcess process;
-    process.setWorkingDirectory(workingDir);
-    setNyxpackEnvironment(process);
-    process.start(qEnvironmentVariable("NYXPACK"), args);
-    Result result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        result.err = QStringLiteral("nyxpack did not finish normally: ") + process.errorString();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.outBytes = process.readAllStandardOutput();
-    result.errBytes = process.readAllStandardError();
-    result.out = QString::fromUtf8(result.outBytes);
-    result.err = QString::fromUtf8(result.errBytes);
-    return result;
+    return runNyxpack(args, workingDir);
 }
 
 // Runs a program other than nyxpack, its output captured.
@@ -239,6 +183,7 @@ private slots:
 
 private:
     QString packTo(const QString &patchDir, const QString &out, const QStringList &extra = {});
+    void installReplacingTwoAddingTwo(const Sandbox &box);
 
     TestDir m_patch;
     QMap<QString, QByteArray> m_patchFiles;
@@ -655,9 +600,9 @@ void TestNyxpack::installStopsOnBadEntry()
     QVERIFY(!QFileInfo::exists(box.dir.filePath(QStringLiteral("evil.txt"))));
 }
 
-void TestNyxpack::verifyReportsEachState()
+// Installs a patch that replaces the script and the dialogue and adds two files.
+void TestNyxpack::installReplacingTwoAddingTwo(const Sandbox &box)
 {
-    Sandbox box;
     box.dir.createFile(QStringLiteral("patch/") + kScript, "patched script");
     box.dir.createFile(QStringLiteral("patch/") + kDialogue, "patched dialogue");
     box.dir.createFile(QStringLiteral("patch/data/added.txt"), "added by the patch");
@@ -665,10 +610,18 @@ void TestNyxpack::verifyReportsEachState()
     const QString out = box.dir.filePath(QStringLiteral("Setup.exe"));
     const QString failure = packTo(box.dir.filePath(QStringLiteral("patch")), out);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const QByteArray originalScript = box.readGame(kScript);
     const Result install = nyxpack({QStringLiteral("install"), out, QStringLiteral("--game-exe"),
                                     box.exe, QStringLiteral("--config"), box.config});
     QVERIFY2(install.exitCode == 0, install.describe());
+}
+
+void TestNyxpack::verifyReportsEachState()
+{
+    Sandbox box;
+    const QByteArray originalScript = box.readGame(kScript);
+    installReplacingTwoAddingTwo(box);
+    if (QTest::currentTestFailed())
+        return;
 
     // The store's file check put the script back; a game update changed the dialogue; the
     // player deleted the added file.
@@ -691,16 +644,10 @@ void TestNyxpack::verifyReportsEachState()
 void TestNyxpack::uninstallNamesTheFilesItLeft()
 {
     Sandbox box;
-    box.dir.createFile(QStringLiteral("patch/") + kScript, "patched script");
-    box.dir.createFile(QStringLiteral("patch/") + kDialogue, "patched dialogue");
-    box.dir.createFile(QStringLiteral("patch/data/added.txt"), "added by the patch");
-    const QString out = box.dir.filePath(QStringLiteral("Setup.exe"));
-    const QString failure = packTo(box.dir.filePath(QStringLiteral("patch")), out);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const QByteArray originalScript = box.readGame(kScript);
-    const Result install = nyxpack({QStringLiteral("install"), out, QStringLiteral("--game-exe"),
-                                    box.exe, QStringLiteral("--config"), box.config});
-    QVERIFY2(install.exitCode == 0, install.describe());
+    installReplacingTwoAddingTwo(box);
+    if (QTest::currentTestFailed())
+        return;
     // A game update changes a replaced file and brings an official file where the patch had
     // added one.
     box.dir.createFile(QStringLiteral("game/") + kDialogue, "dialogue from the update");

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDir>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +14,8 @@ struct NyxpackRun
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray outBytes; // as written, for the byte-exact checks
+    QByteArray errBytes;
 
     // For failure messages.
     QByteArray describe() const
@@ -21,14 +25,25 @@ struct NyxpackRun
             .arg(out, err)
             .toUtf8();
     }
+    // The stdout lines that match pattern, as capture keyGroup -> capture valueGroup.
+    QMap<QString, QString> lines(const QRegularExpression &pattern, int keyGroup,
+                                 int valueGroup) const
+    {
+        QMap<QString, QString> found;
+        for (const QString &line : out.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = pattern.match(line);
+            if (match.hasMatch())
+                found.insert(match.captured(keyGroup), match.captured(valueGroup));
+        }
+        return found;
+    }
 };
 
-// Runs the nyxpack that CTest names in NYXPACK. A target that defines NYXOR_HOST_TOOLS_DIR
-// (the Windows build) gets that folder on nyxpack's PATH, for the bridge to the host's rcc.
-inline NyxpackRun runNyxpack(const QStringList &args, const QString &workingDir = QString())
+// The environment nyxpack runs in: UTF-8 output, and in a target that defines
+// NYXOR_HOST_TOOLS_DIR (the Windows build, whose SDK has no rcc.exe) that folder on PATH, for
+// the bridge to the host's rcc.
+inline void setNyxpackEnvironment(QProcess &process)
 {
-    QProcess process;
-    process.setWorkingDirectory(workingDir);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
 #ifdef NYXOR_HOST_TOOLS_DIR
@@ -37,6 +52,14 @@ inline NyxpackRun runNyxpack(const QStringList &args, const QString &workingDir 
                    env.value(QStringLiteral("PATH")));
 #endif
     process.setProcessEnvironment(env);
+}
+
+// Runs the nyxpack that CTest names in NYXPACK.
+inline NyxpackRun runNyxpack(const QStringList &args, const QString &workingDir = QString())
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    setNyxpackEnvironment(process);
     process.start(qEnvironmentVariable("NYXPACK"), args);
     NyxpackRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
@@ -46,7 +69,9 @@ inline NyxpackRun runNyxpack(const QStringList &args, const QString &workingDir 
         return run;
     }
     run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.outBytes = process.readAllStandardOutput();
+    run.errBytes = process.readAllStandardError();
+    run.out = QString::fromUtf8(run.outBytes);
+    run.err = QString::fromUtf8(run.errBytes);
     return run;
 }
