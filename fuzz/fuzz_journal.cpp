@@ -13,6 +13,7 @@
 #include "config/ConfigStore.h"
 #include "install/EntryPath.h"
 #include "install/Journal.h"
+#include "install/InstallRecord.h"
 #include "install/Sha256.h"
 #include "uninstall/Restore.h"
 

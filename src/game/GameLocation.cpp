@@ -5,6 +5,7 @@
 #include "game/SteamLibrary.h"
 #include "install/DiskCase.h"
 #include "install/Journal.h"
+#include "install/InstallRecord.h"
 #include "platform/FileReplace.h"
 #include "platform/GameFolderLock.h"
 #include "ui/ButtonHovered.h"

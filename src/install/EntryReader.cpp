@@ -19,6 +19,7 @@
 #include "FaultPoint.h"
 #include "GameFileWriter.h"
 #include "Journal.h"
+#include "InstallRecord.h"
 #include "Manifest.h"
 #include "PackageFormat.h"
 #include "PayloadCodec.h"

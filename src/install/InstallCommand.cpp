@@ -3,6 +3,7 @@
 
 #include "config/ConfigStore.h"
 #include "install/Manifest.h"
+#include "PatchPlacement.h"
 #include "install/StartInstall.h"
 #include "platform/GameFolderLock.h"
 #include "ui/MainWindow.h"

@@ -72,9 +72,3 @@ private:
 };
 
 } // namespace InstallJournal
-
-// Folds a journal left beside the game folder's manifest into the manifest (written
-// atomically and synced), then removes it with the temporaries of the interrupted run. True
-// when no journal is left; false when it must stay (the manifest does not parse or cannot be
-// written), in which case readers merge it themselves.
-bool foldInstallJournal(const QString &gameFolder);

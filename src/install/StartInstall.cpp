@@ -1,6 +1,11 @@
 #include "StartInstall.h"
 
+#include "EntryPath.h"
+#include "FaultPoint.h"
+#include "GameFileWriter.h"
+#include "Journal.h"
 #include "Manifest.h"
+#include "PatchPlacement.h"
 #include "PackageFormat.h"
 #include "config/ConfigStore.h"
 #include "platform/GameFolderLock.h"
@@ -88,4 +93,21 @@ void StartInstall::exportGameData(const QString &exePath, const QString &filePat
     if (ConfigStore::instance().generalBool(QStringLiteral("EnableBackup"), false))
         writeManifest(root);
     emit installationFinished();
+}
+
+void StartInstall::writeManifest(const QString &root)
+{
+    // An empty list leaves an existing manifest exactly as it was.
+    if (!entries.isEmpty() && !writeManifestFile(root, entries))
+        return; // the journal stays, and is folded the next time the manifest is read
+    const QString journal = InstallJournal::pathFor(joinClean(root, manifestRelativePath()));
+    if (QFileInfo::exists(journal)) {
+        GameFiles::removeFile(journal);
+        NYX_FAULT_POINT("journal-removed");
+        const QString work = patchWorkFolder(root);
+        if (!work.isEmpty()) {
+            GameFiles::removeTemporaries(work);
+            QDir().rmdir(work); // only when the run left nothing there
+        }
+    }
 }

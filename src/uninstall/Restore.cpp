@@ -5,7 +5,9 @@
 #include "install/FaultPoint.h"
 #include "install/GameFileWriter.h"
 #include "install/Journal.h"
+#include "install/InstallRecord.h"
 #include "install/Manifest.h"
+#include "install/PatchPlacement.h"
 #include "install/Sha256.h"
 #include "platform/FileReplace.h"
 

@@ -3,6 +3,7 @@
 
 #include "config/ConfigStore.h"
 #include "install/Journal.h"
+#include "install/InstallRecord.h"
 #include "platform/GameFolderLock.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"

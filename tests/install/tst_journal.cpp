@@ -4,6 +4,7 @@
 #include "PackageFixture.h"
 #include "TestDir.h"
 #include "install/Journal.h"
+#include "install/InstallRecord.h"
 #include "install/Manifest.h"
 
 #include <QCryptographicHash>

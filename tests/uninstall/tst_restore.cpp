@@ -3,6 +3,7 @@
 #include "PackageFixture.h"
 #include "TestDir.h"
 #include "install/Journal.h"
+#include "install/InstallRecord.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -11,6 +11,7 @@
 #include "config/ResourceLayout.h"
 #include "config/SealedFile.h"
 #include "install/Manifest.h"
+#include "install/PatchPlacement.h"
 #include "install/PackageFormat.h"
 
 #include <QColor>

@@ -3,6 +3,7 @@
 
 #include "install/EntryPath.h"
 #include "install/Manifest.h"
+#include "install/PatchPlacement.h"
 #include "install/PackageFormat.h"
 #include "install/PayloadCodec.h"
 
