@@ -7,6 +7,7 @@
 #include "Manifest.h"
 #include "platform/FileReplace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -61,4 +62,21 @@ InstallRecord readInstallRecord(const QString &root)
                                             InstallJournal::readFile(journal));
     }
     return record;
+}
+
+void recordInstallRun(const QString &root, const QJsonArray &files)
+{
+    // An empty list leaves an existing manifest exactly as it was.
+    if (!files.isEmpty() && !writeManifestFile(root, files))
+        return;
+    const QString journal = InstallJournal::pathFor(joinClean(root, manifestRelativePath()));
+    if (QFileInfo::exists(journal)) {
+        GameFiles::removeFile(journal);
+        NYX_FAULT_POINT("journal-removed");
+        const QString work = patchWorkFolder(root);
+        if (!work.isEmpty()) {
+            GameFiles::removeTemporaries(work);
+            QDir().rmdir(work); // only when the run left nothing there
+        }
+    }
 }

@@ -13,6 +13,11 @@
 // written), in which case readers merge it themselves.
 bool foldInstallJournal(const QString &gameFolder);
 
+// The end of an install run: files (nothing when empty) written as the manifest of root, then
+// the run's journal and temporaries removed once the manifest is on the disk. When the
+// manifest cannot be written the journal stays, to be folded the next time it is read.
+void recordInstallRun(const QString &root, const QJsonArray &files);
+
 // The manifest as uninstall sees it: the file entries, with a journal that could not be
 // folded merged in. opened is false when neither manifest nor journal could be read; damaged
 // when the manifest does not parse as an object.

@@ -4,6 +4,8 @@
 #include "FaultPoint.h"
 #include "GameFileWriter.h"
 #include "Journal.h"
+#include "InstallRecord.h"
+#include "InstallRun.h"
 #include "Manifest.h"
 #include "PatchPlacement.h"
 #include "PackageFormat.h"
@@ -95,19 +97,22 @@ void StartInstall::exportGameData(const QString &exePath, const QString &filePat
     emit installationFinished();
 }
 
+bool StartInstall::installEntries(QIODevice *device, const QString &root, int start, int end)
+{
+    InstallRun run(*device, root, start, end, [this](int value, bool now) {
+        if (now)
+            emitProgressNow(value);
+        else
+            reportProgress(value);
+    });
+    InstallRun::Outcome outcome = run.run();
+    entries = std::move(outcome.entries);
+    if (!outcome.error.isEmpty())
+        emit errorOccurred(outcome.error);
+    return outcome.finished;
+}
+
 void StartInstall::writeManifest(const QString &root)
 {
-    // An empty list leaves an existing manifest exactly as it was.
-    if (!entries.isEmpty() && !writeManifestFile(root, entries))
-        return; // the journal stays, and is folded the next time the manifest is read
-    const QString journal = InstallJournal::pathFor(joinClean(root, manifestRelativePath()));
-    if (QFileInfo::exists(journal)) {
-        GameFiles::removeFile(journal);
-        NYX_FAULT_POINT("journal-removed");
-        const QString work = patchWorkFolder(root);
-        if (!work.isEmpty()) {
-            GameFiles::removeTemporaries(work);
-            QDir().rmdir(work); // only when the run left nothing there
-        }
-    }
+    recordInstallRun(root, entries);
 }

@@ -45,9 +45,6 @@ public slots:
     void exportGameData(const QString &exePath, const QString &filePath);
 
 private:
-    class EntryRun;
-    friend class EntryRun;
-
     void emitProgressNow(int value);
 
     QJsonArray entries;

@@ -14,7 +14,7 @@
 
 // Runs one install the way the window does, but on the test's thread, and records what the
 // worker reported.
-struct InstallRun
+struct WorkerRun
 {
     bool finished = false;
     QStringList errors;
@@ -24,9 +24,9 @@ struct InstallRun
     QString error() const { return errors.value(0); }
 };
 
-inline InstallRun runInstall(const QString &carrier, const QString &gameExe)
+inline WorkerRun runInstall(const QString &carrier, const QString &gameExe)
 {
-    InstallRun run;
+    WorkerRun run;
     StartInstall worker;
     QElapsedTimer clock;
     clock.start();

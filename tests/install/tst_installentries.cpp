@@ -49,7 +49,7 @@ struct Game
     {
         return dir.createFile(QStringLiteral("carrier.bin"), package.carrier());
     }
-    InstallRun install(const PackageFixture &package) const
+    WorkerRun install(const PackageFixture &package) const
     {
         return runInstall(carrier(package), exe);
     }
@@ -124,7 +124,7 @@ void TestInstallEntries::writesEntries()
         .add(QStringLiteral("empty.bin"), QByteArray())
         .add(QStringLiteral("a/../b.txt"), "cleaned")
         .add(QStringLiteral("win\\style\\path.txt"), "backslashes are separators");
-    const InstallRun run = game.install(package);
+    const WorkerRun run = game.install(package);
     QVERIFY2(run.finished, qPrintable(run.error()));
     QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("bản dịch"));
     QCOMPARE(game.read(QStringLiteral("dữ liệu/hội thoại.txt")), QByteArray("Xin chào"));
@@ -171,7 +171,7 @@ void TestInstallEntries::pathGuards()
     package.add(QStringLiteral("first.txt"), "written before the bad entry")
         .add(path, "hostile")
         .add(QStringLiteral("after.txt"), "never reached");
-    const InstallRun run = game.install(package);
+    const WorkerRun run = game.install(package);
     QVERIFY(!run.finished);
     QCOMPARE(run.errors, QStringList{message + path});
     QCOMPARE(game.read(QStringLiteral("first.txt")), QByteArray("written before the bad entry"));
@@ -224,7 +224,7 @@ void TestInstallEntries::backupFolderIsRefused()
     Game game;
     PackageFixture package(testKey());
     package.add(QStringLiteral("data/script.txt"), "patched").add(path, "replacement");
-    const InstallRun run = game.install(package);
+    const WorkerRun run = game.install(package);
     if (refused) {
         QCOMPARE(run.errors,
                  QStringList{QStringLiteral("Bảo mật: Phát hiện đường dẫn ghi đè bản sao lưu -> ") +
@@ -260,7 +260,7 @@ void TestInstallEntries::endsAtTerminatingRecord()
     package.add(QStringLiteral("kept.txt"), "kept").append(tail);
     if (!last)
         package.add(QStringLiteral("late.txt"), "late");
-    const InstallRun run = game.install(package);
+    const WorkerRun run = game.install(package);
     QVERIFY(run.finished);
     QVERIFY(run.errors.isEmpty());
     QCOMPARE(run.progress.last(), 100);
@@ -300,7 +300,7 @@ void TestInstallEntries::damagedPayloadStopsBeforeWriting()
     package.add(QStringLiteral("before.txt"), "before")
         .addRaw(QStringLiteral("data/script.txt"), QByteArray::number(payload.size()), payload)
         .add(QStringLiteral("after.txt"), "after");
-    const InstallRun run = game.install(package);
+    const WorkerRun run = game.install(package);
     QVERIFY(!run.finished);
     QCOMPARE(run.errors, QStringList{QStringLiteral(
                              "Dữ liệu của file bị hỏng, không giải nén được: data/script.txt")});
@@ -447,7 +447,7 @@ void TestInstallEntries::failedFirstInstallLeavesNoFolders()
         .addRaw(QStringLiteral("other/b.txt"), "20", randomBytes(20, 1));
     // The first two entries are written before the damaged one stops the run; uninstalling
     // what it wrote must then leave the folder as it was too.
-    const InstallRun failed = game.install(broken);
+    const WorkerRun failed = game.install(broken);
     QVERIFY(!failed.finished);
     QVERIFY(!game.exists(QStringLiteral("other")));
     QString error;
@@ -476,7 +476,7 @@ void TestInstallEntries::failedFirstInstallLeavesNoFolders()
     expected = TestDir::snapshot(game.root);
     PackageFixture tooLong(testKey());
     tooLong.add(deep, "patched");
-    const InstallRun refused = game.install(tooLong);
+    const WorkerRun refused = game.install(tooLong);
     QVERIFY(!refused.finished);
     QVERIFY2(refused.error().startsWith(QStringLiteral("Không sao lưu được bản gốc của file: ")),
              qPrintable(refused.error()));
@@ -588,7 +588,7 @@ void TestInstallEntries::writtenTwiceKeepsGameOriginal()
         PackageFixture package(testKey());
         for (const QString &path : paths)
             package.add(path, "patched v" + QByteArray::number(++version));
-        const InstallRun run = game.install(package);
+        const WorkerRun run = game.install(package);
         QVERIFY2(run.finished, qPrintable(run.error()));
     }
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
@@ -629,7 +629,7 @@ void TestInstallEntries::letterCaseNamesOneFile()
         PackageFixture package(testKey());
         for (const QString &path : paths)
             package.add(path, "patched v" + QByteArray::number(++version));
-        const InstallRun run = game.install(package);
+        const WorkerRun run = game.install(package);
         QVERIFY2(run.finished, qPrintable(run.error()));
     }
 
@@ -690,7 +690,7 @@ void TestInstallEntries::letterCaseOnACaseSensitiveDisk()
     const auto before = TestDir::snapshot(game.root);
     PackageFixture ambiguous(testKey());
     ambiguous.add(QStringLiteral("data/VOICE.pak"), "patched");
-    const InstallRun run = game.install(ambiguous);
+    const WorkerRun run = game.install(ambiguous);
     QVERIFY(!run.finished);
     QCOMPARE(run.error(), diskCaseAmbiguousMessage(QStringLiteral("data/VOICE.pak")));
     QCOMPARE(TestDir::snapshot(game.root), before);
@@ -737,7 +737,7 @@ void TestInstallEntries::climbingOutOfTemporaryFolderIsRecorded()
     Game game;
     PackageFixture package(testKey());
     package.add(path, "patched");
-    const InstallRun run = game.install(package);
+    const WorkerRun run = game.install(package);
     QVERIFY2(run.finished, qPrintable(run.error()));
     QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("patched"));
     QCOMPARE(game.entry(path).value(QLatin1String("action")).toString(),
@@ -793,7 +793,7 @@ void TestInstallEntries::failedRunKeepsWhatItWrote()
     PackageFixture broken(testKey());
     broken.add(QStringLiteral("data/script.txt"), "patched")
         .addRaw(QStringLiteral("data/second.txt"), "20", randomBytes(20, 1));
-    const InstallRun failed = game.install(broken);
+    const WorkerRun failed = game.install(broken);
     QVERIFY(!failed.finished);
     // The file already replaced stays uninstallable: listed, with its backup.
     QCOMPARE(
@@ -834,7 +834,7 @@ void TestInstallEntries::refusedWriteLeavesNoTrace()
     game.dir.createFile(QStringLiteral("game/blocked/inside.txt"), "keep");
     PackageFixture package(testKey());
     package.add(QStringLiteral("blocked"), "cannot land");
-    const InstallRun run = game.install(package);
+    const WorkerRun run = game.install(package);
     QVERIFY(!run.finished);
     QCOMPARE(run.errors.size(), 1);
     QVERIFY2(run.error().endsWith(game.root + QStringLiteral("/blocked")), qPrintable(run.error()));
@@ -873,7 +873,7 @@ void TestInstallEntries::progressIsThrottled()
     const int count = 3000;
     for (int i = 0; i < count; ++i)
         package.add(QStringLiteral("many/%1.txt").arg(i), randomBytes(4000, quint32(i)));
-    const InstallRun run = game.install(package);
+    const WorkerRun run = game.install(package);
     QVERIFY(run.finished);
     QCOMPARE(run.progress.first(), 1);
     QCOMPARE(run.progress.last(), 100);

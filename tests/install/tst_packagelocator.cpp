@@ -63,7 +63,7 @@ void TestPackageLocator::usesFirstMarker()
     // The second package is read as records of the first: its marker line ends the stream.
     const QString carrier =
         dir.createFile(QStringLiteral("carrier.bin"), first.carrier() + second.carrier("\n"));
-    const InstallRun run = runInstall(carrier, exe);
+    const WorkerRun run = runInstall(carrier, exe);
     QVERIFY(run.finished);
     QCOMPARE(dir.read(QStringLiteral("game/first.txt")), QByteArray("one"));
     QVERIFY(!dir.exists(QStringLiteral("game/second.txt")));
@@ -99,7 +99,7 @@ void TestPackageLocator::flagChoosesRecords()
                                            "lead" + QByteArray(PackageFormat::Marker) + "\n" +
                                                flagLine + "\n" + inlineRecords.records());
 
-    const InstallRun run = runInstall(carrier, exe);
+    const WorkerRun run = runInstall(carrier, exe);
     QVERIFY2(run.finished, qPrintable(run.error()));
     QCOMPARE(dir.exists(QStringLiteral("game/side.txt")), side);
     QCOMPARE(dir.exists(QStringLiteral("game/inline.txt")), !side);
@@ -143,7 +143,7 @@ void TestPackageLocator::reportsMissingPieces()
         carrier = dir.filePath(carrierName);
     if (!carrierBytes.isNull())
         dir.createFile(carrierName, carrierBytes);
-    const InstallRun run = runInstall(carrier, exe);
+    const WorkerRun run = runInstall(carrier, exe);
     QVERIFY(!run.finished);
     QCOMPARE(run.errors, QStringList{message});
     QCOMPARE(run.progress, progress);
@@ -154,7 +154,7 @@ void TestPackageLocator::emptyPackageFinishes()
     TestDir dir;
     const QString exe = dir.filePath(QStringLiteral("new game/Game.exe"));
     const QString carrier = dir.createFile(QStringLiteral("carrier.bin"), "Corvelith\n0\n");
-    const InstallRun run = runInstall(carrier, exe);
+    const WorkerRun run = runInstall(carrier, exe);
     QVERIFY(run.finished);
     QCOMPARE(run.progress, (QList<int>{1, 100}));
     // The install root is created, but nothing is written into it and no manifest appears.
@@ -171,7 +171,7 @@ void TestPackageLocator::ignoresRestOfMarkerLine()
     const QString carrier =
         dir.createFile(QStringLiteral("carrier.bin"),
                        "Corvelith" + QByteArray(20000, '#') + "\n0\n" + records.records());
-    const InstallRun run = runInstall(carrier, exe);
+    const WorkerRun run = runInstall(carrier, exe);
     QVERIFY(run.finished);
     QCOMPARE(dir.read(QStringLiteral("game/a.txt")), QByteArray("A"));
 }

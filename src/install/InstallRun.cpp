@@ -1,4 +1,4 @@
-// The entry reader: decodes package records and writes them into the game folder.
+// An install run: decodes package records and writes them into the game folder.
 //
 // Small payloads are decoded (RC4, inflate, SHA-256) on a pool of threads while the install
 // thread reads ahead, and each lands in a temporary file that the pool syncs to the disk; every
@@ -24,7 +24,7 @@
 #include "PackageFormat.h"
 #include "PayloadCodec.h"
 #include "Sha256.h"
-#include "StartInstall.h"
+#include "InstallRun.h"
 #include "config/ConfigStore.h"
 
 #include <QDir>
@@ -105,11 +105,11 @@ struct Pending
 
 } // namespace
 
-class StartInstall::EntryRun
+class InstallRun::Impl
 {
 public:
-    EntryRun(StartInstall &owner, QIODevice &device, const QString &root, int start, int end)
-        : m_owner(owner)
+    Impl(QIODevice &device, const QString &root, int start, int end, Progress progress)
+        : m_progress(std::move(progress))
         , m_device(device)
         , m_root(root)
         , m_start(start)
@@ -120,9 +120,12 @@ public:
         m_maxPending = 2 * m_pool.maxThreadCount();
     }
 
-    ~EntryRun() { discardPending(); }
+    ~Impl() { discardPending(); }
 
     bool run();
+
+    QJsonArray entries;
+    QString error;
 
 private:
     using Source = std::function<qint64(char *, qint64)>;
@@ -146,7 +149,7 @@ private:
     bool makeFolder(const QString &folder);
     void removeCreatedFolders();
 
-    StartInstall &m_owner;
+    const Progress m_progress;
     QIODevice &m_device;
     const QString m_root;
     const int m_start;
@@ -186,13 +189,7 @@ private:
     qint64 m_heldBytes = 0;
 };
 
-bool StartInstall::installEntries(QIODevice *device, const QString &root, int start, int end)
-{
-    EntryRun run(*this, *device, root, start, end);
-    return run.run();
-}
-
-bool StartInstall::EntryRun::run()
+bool InstallRun::Impl::run()
 {
     m_total = m_device.size();
     m_key = PackageFormat::packageKeyFromConfig();
@@ -221,7 +218,7 @@ bool StartInstall::EntryRun::run()
     return finish();
 }
 
-bool StartInstall::EntryRun::startRecord()
+bool InstallRun::Impl::startRecord()
 {
     // A journal that an interrupted run left is folded first, so that its backups are kept.
     const QString manifest = joinClean(m_root, manifestRelativePath());
@@ -253,7 +250,7 @@ bool StartInstall::EntryRun::startRecord()
     return true;
 }
 
-bool StartInstall::EntryRun::readOne(bool &streamEnded)
+bool InstallRun::Impl::readOne(bool &streamEnded)
 {
     const PackageFormat::RecordHeader header = PackageFormat::readRecordHeader(m_device);
     if (header.size < 1 || m_device.size() - m_device.pos() < header.size) {
@@ -351,7 +348,7 @@ bool StartInstall::EntryRun::readOne(bool &streamEnded)
     return true;
 }
 
-bool StartInstall::EntryRun::commitFront()
+bool InstallRun::Impl::commitFront()
 {
     Pending p = std::move(m_pending.front());
     m_pending.pop_front();
@@ -385,7 +382,7 @@ bool StartInstall::EntryRun::commitFront()
     return false;
 }
 
-bool StartInstall::EntryRun::commitAll()
+bool InstallRun::Impl::commitAll()
 {
     while (!m_pending.empty()) {
         if (!commitFront())
@@ -394,7 +391,7 @@ bool StartInstall::EntryRun::commitAll()
     return true;
 }
 
-bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bool &overwritten,
+bool InstallRun::Impl::prepareBackup(const Pending &p, QString &backup, bool &overwritten,
                                            bool &fresh)
 {
     backup.clear();
@@ -455,7 +452,7 @@ bool StartInstall::EntryRun::prepareBackup(const Pending &p, QString &backup, bo
     return true;
 }
 
-bool StartInstall::EntryRun::commitPrepared(const Pending &p, GameFiles::Replacement &file,
+bool InstallRun::Impl::commitPrepared(const Pending &p, GameFiles::Replacement &file,
                                             const QString &sha256, qint64 size)
 {
     QString backup;
@@ -489,7 +486,7 @@ bool StartInstall::EntryRun::commitPrepared(const Pending &p, GameFiles::Replace
     return true;
 }
 
-bool StartInstall::EntryRun::commitStreamed(const Pending &p, qint64 payloadSize,
+bool InstallRun::Impl::commitStreamed(const Pending &p, qint64 payloadSize,
                                             const Source &source)
 {
     GameFiles::Replacement file(p.target, m_tempFolder);
@@ -530,7 +527,7 @@ bool StartInstall::EntryRun::commitStreamed(const Pending &p, qint64 payloadSize
     return commitPrepared(p, file, QString::fromLatin1(sha.result().toHex()), written);
 }
 
-void StartInstall::EntryRun::record(const Pending &p, bool overwritten, const QString &backup,
+void InstallRun::Impl::record(const Pending &p, bool overwritten, const QString &backup,
                                     const QString &sha256, qint64 size)
 {
     if (!p.recorded)
@@ -543,37 +540,37 @@ void StartInstall::EntryRun::record(const Pending &p, bool overwritten, const QS
     entry.insert(QLatin1String("size"), size);
     if (overwritten)
         entry.insert(QLatin1String("backup"), backup);
-    m_owner.entries.append(entry);
+    entries.append(entry);
     m_previous.remove(p.path);
     m_recordedKeys.insert(filePathKey(p.target));
     ++m_recordedThisRun;
 }
 
-void StartInstall::EntryRun::progressAfter(qint64 position)
+void InstallRun::Impl::progressAfter(qint64 position)
 {
     const double fraction = m_total > 0 ? double(position) / double(m_total) : 0.0;
-    m_owner.reportProgress(m_start + int(fraction * double(m_end - m_start)));
+    m_progress(m_start + int(fraction * double(m_end - m_start)), false);
 }
 
-void StartInstall::EntryRun::carryOver()
+void InstallRun::Impl::carryOver()
 {
     for (auto it = m_previous.constBegin(); it != m_previous.constEnd(); ++it) {
         const QString full = joinClean(m_rootPrefix, it.key());
         if (isInsideRoot(m_rootPrefix, full) && !m_recordedKeys.contains(filePathKey(full)) &&
             QFileInfo::exists(full))
-            m_owner.entries.append(it.value());
+            entries.append(it.value());
     }
     m_previous.clear();
 }
 
-bool StartInstall::EntryRun::finish()
+bool InstallRun::Impl::finish()
 {
     carryOver();
-    m_owner.emitProgressNow(m_end);
+    m_progress(m_end, true);
     return true;
 }
 
-bool StartInstall::EntryRun::fail(const QString &message)
+bool InstallRun::Impl::fail(const QString &message)
 {
     discardPending();
     // What this run already changed stays uninstallable, and a retry keeps the first backups;
@@ -583,20 +580,19 @@ bool StartInstall::EntryRun::fail(const QString &message)
         m_journalOpen = false;
         if (m_recordedThisRun > 0)
             carryOver();
-        m_owner.writeManifest(m_root);
+        recordInstallRun(m_root, entries);
     }
     removeCreatedFolders();
-    if (!message.isEmpty())
-        emit m_owner.errorOccurred(message);
+    error = message;
     return false;
 }
 
-bool StartInstall::EntryRun::makeFolderFor(const QString &filePath)
+bool InstallRun::Impl::makeFolderFor(const QString &filePath)
 {
     return makeFolder(QFileInfo(filePath).absolutePath());
 }
 
-bool StartInstall::EntryRun::makeFolder(const QString &folder)
+bool InstallRun::Impl::makeFolder(const QString &folder)
 {
     QStringList missing;
     for (QString f = folder; !QFileInfo::exists(f);) {
@@ -616,7 +612,7 @@ bool StartInstall::EntryRun::makeFolder(const QString &folder)
     return made;
 }
 
-void StartInstall::EntryRun::removeCreatedFolders()
+void InstallRun::Impl::removeCreatedFolders()
 {
     // Deepest first; rmdir takes only the ones left empty.
     for (auto it = m_createdFolders.crbegin(); it != m_createdFolders.crend(); ++it)
@@ -624,9 +620,26 @@ void StartInstall::EntryRun::removeCreatedFolders()
     m_createdFolders.clear();
 }
 
-void StartInstall::EntryRun::discardPending()
+void InstallRun::Impl::discardPending()
 {
     m_pending.clear();
     m_heldBytes = 0;
     m_pool.waitForDone();
+}
+
+InstallRun::InstallRun(QIODevice &device, const QString &root, int start, int end,
+                       Progress progress)
+    : d(std::make_unique<Impl>(device, root, start, end, std::move(progress)))
+{
+}
+
+InstallRun::~InstallRun() = default;
+
+InstallRun::Outcome InstallRun::run()
+{
+    Outcome outcome;
+    outcome.finished = d->run();
+    outcome.error = d->error;
+    outcome.entries = d->entries;
+    return outcome;
 }
