@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The animated background: frames shown per second in the real window, one frame's decode in
 # BgFrameDecoder against libjpeg-turbo's djpeg, and the GUI thread's own work per frame.
-# Usage: bash bench/background.sh    (from the repo root, after `cmake --build build`)
-#   NYXOR_BIN_DIR=path  folder holding nyxor, Resource.nyx and config.nyx (default build/bin)
-#   FRAME_DIR=path      the demo's frames as files (default build/demo-skin/bundle/Assets/Image/background)
+# Usage: bash bench/background.sh    (from the repo root)
+#   The window is built with its timing probes (NYXOR_BENCH_PROBES, which nothing shipped has)
+#   into build-bench/ (NYXOR_BENCH_BUILD_DIR) first.
+#   NYXOR_BIN_DIR=path  instead, a folder holding a nyxor built with the probes, Resource.nyx and
+#                       config.nyx
+#   FRAME_DIR=path      the demo's frames as files (default demo-skin/bundle/Assets/Image/background
+#                       of the bench build)
 #   BENCH_DIR=path      work folder (default: a new folder under ${TMPDIR:-/tmp}, removed at the end)
 #   BENCH_KEEP=1        keep the work folder
 #   BENCH_SECONDS=s     length of one frame-rate span (default 10)
 #   BENCH_RUNS=n        frame-rate runs of the window (default 3)
 #   BENCH_ROUNDS=n      decode rounds over all frames (default 5)
 #
-# (a) Frame rate: build/bin/nyxor runs under one Xvfb server with NYXOR_BG_FRAME_PROBE set (see
+# (a) Frame rate: the window runs under one Xvfb server with NYXOR_BG_FRAME_PROBE set (see
 #     src/media/BgFrameProbe.h): from the first background frame on screen it counts, for
 #     BENCH_SECONDS, the frames bgWidget really painted, then quits. The clock ticks every 24 ms
 #     (at most 41.7 frames a second; Qt's default coarse timers may fire up to 5% early).
@@ -27,17 +31,22 @@ set -euo pipefail
 root="$(pwd)"
 [[ -f "$root/bench/bg_decode/main.cpp" && -f "$root/src/media/BgFrameDecoder.cpp" ]] \
     || { echo "bench: run from the repo root" >&2; exit 1; }
-bin_dir="${NYXOR_BIN_DIR:-$root/build/bin}"
-frame_dir="${FRAME_DIR:-$root/build/demo-skin/bundle/Assets/Image/background}"
+# shellcheck source=bench/common.sh
+source "$root/bench/common.sh"
+bin_dir="${NYXOR_BIN_DIR:-}"
+if [[ -z "$bin_dir" ]]; then
+    bench_build_probes
+    bin_dir="$bench_build/bin"
+fi
+frame_dir="${FRAME_DIR:-$(dirname "$bin_dir")/demo-skin/bundle/Assets/Image/background}"
 seconds="${BENCH_SECONDS:-10}"
 runs="${BENCH_RUNS:-3}"
 rounds="${BENCH_ROUNDS:-5}"
 
-# shellcheck source=bench/common.sh
-source "$root/bench/common.sh"
 bench_require_bin_dir "$bin_dir"
+bench_require_probe "$bin_dir/nyxor" bg-probe
 frames=$(find "$frame_dir" -maxdepth 1 -name 'frame_*.jpg' 2>/dev/null | wc -l)
-[[ "$frames" -gt 0 ]] || { echo "bench: no frames in $frame_dir (cmake --build build)" >&2; exit 1; }
+[[ "$frames" -gt 0 ]] || { echo "bench: no frames in $frame_dir (set FRAME_DIR)" >&2; exit 1; }
 bench_require_tools Xvfb cmake djpeg python3
 rcc=""
 for candidate in "$(qtpaths6 --query QT_HOST_LIBEXECS 2>/dev/null)/rcc" /usr/lib/qt6/libexec/rcc; do

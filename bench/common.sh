@@ -6,7 +6,7 @@
 bench_require_bin_dir() {
     local f
     for f in "${2:-nyxor}" Resource.nyx config.nyx; do
-        [[ -e "$1/$f" ]] || { echo "bench: no $1/$f (build the demo skin: cmake --build build)" >&2; exit 1; }
+        [[ -e "$1/$f" ]] || { echo "bench: no $1/$f (a build with the demo skin)" >&2; exit 1; }
     done
 }
 
@@ -56,11 +56,32 @@ bench_cleanup() {
     [[ "${BENCH_KEEP:-0}" == 1 ]] || rm -rf "$work"
 }
 
-# bench_snapshot_bin DIR: copies DIR whole to $work/nyxor-bin, so a rebuild during the
-# benchmark changes nothing measured.
+# bench_snapshot_bin DIR [NAME]: copies DIR whole to $work/NAME (default nyxor-bin), so a
+# rebuild during the benchmark changes nothing measured.
 bench_snapshot_bin() {
-    mkdir -p "$work/nyxor-bin"
-    cp -a "$1/." "$work/nyxor-bin/"
+    mkdir -p "$work/${2:-nyxor-bin}"
+    cp -a "$1/." "$work/${2:-nyxor-bin}/"
+}
+
+# bench_build_probes: builds the window with the benchmarks' timing probes compiled in (which
+# no shipped build has) into ${NYXOR_BENCH_BUILD_DIR:-build-bench} (Release, no tests, ccache
+# when installed), with the demo skin and the host tools; sets bench_build to that folder.
+bench_build_probes() {
+    bench_build="${NYXOR_BENCH_BUILD_DIR:-$root/build-bench}"
+    local launcher=()
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    echo "building the window with the probes in $bench_build..."
+    mkdir -p "$bench_build"
+    cmake -S "$root" -B "$bench_build" -DCMAKE_BUILD_TYPE=Release -DNYXOR_BUILD_TESTS=OFF \
+        -DNYXOR_BENCH_PROBES=ON "${launcher[@]}" >"$bench_build/bench-build.log" 2>&1 \
+        && cmake --build "$bench_build" -j"$(nproc)" >>"$bench_build/bench-build.log" 2>&1 \
+        || { tail -n 30 "$bench_build/bench-build.log" >&2; echo "bench: the probe build failed" >&2; exit 1; }
+}
+
+# bench_require_probe PROGRAM TEXT: PROGRAM was built with the probe that prints TEXT.
+bench_require_probe() {
+    grep -qa "$2" "$1" \
+        || { echo "bench: $1 has no timing probe (a bench build has one: leave NYXOR_BIN_DIR unset)" >&2; exit 1; }
 }
 
 # bench_start_xvfb: starts one Xvfb for the benchmark; sets xvfb_pid and display (the number)

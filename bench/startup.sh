@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Start-up time of the nyxor window against a bare Qt window, measured side by side.
-# Usage: bash bench/startup.sh        (from the repo root, after `cmake --build build`)
-#        bash bench/startup.sh --wine (after bash scripts/build-windows.sh: nyxor.exe under Wine)
-#   NYXOR_BIN_DIR=path  folder holding nyxor, Resource.nyx and config.nyx (default build/bin,
-#                       where the build puts the demo skin); copied whole into the work folder
-#                       before the first run
+# Usage: bash bench/startup.sh        (from the repo root)
+#        bash bench/startup.sh --wine (nyxor.exe under Wine)
+#   The window is built with its timing probes (NYXOR_BENCH_PROBES, which nothing shipped has)
+#   into a folder of its own first: build-bench/ (NYXOR_BENCH_BUILD_DIR), and for --wine the
+#   cross build build-win-bench/ with build-bench/'s host tools.
+#   NYXOR_BIN_DIR=path  instead, a folder holding a nyxor built with the probes, Resource.nyx and
+#                       config.nyx (--wine: NYXOR_WIN_BUILD_DIR=path, a cross build whose
+#                       release/ holds one); copied whole into the work folder before the first run
+#   BENCH_BASELINE_DIR=path  a second such folder (--wine: a release/ folder), measured in the
+#                       same runs as "baseline", interleaved with the other two
 #   BENCH_DIR=path      work folder (default: a new folder under ${TMPDIR:-/tmp}, removed at the end)
 #   BENCH_KEEP=1        keep the work folder (the bare window build and every run's stderr)
 #   BENCH_RUNS=n        runs of each program on each platform (default 15)
 #   BENCH_TIMEOUT=s     seconds one run may take before the benchmark fails (default 30)
 #
 # What is measured: from the moment the OS started the process until its window's first frame
-# has been painted. Both programs carry the same probe (src/ui/FirstPaintProbe.cpp), switched
-# on with NYXOR_FIRST_PAINT_PROBE=1: it waits for the first QEvent::Paint of a widget, lets the
+# has been painted. Both programs carry the same probe (src/ui/FirstPaintProbe.cpp, in a bench
+# build only), switched on with NYXOR_FIRST_PAINT_PROBE=1: it waits for the first QEvent::Paint of a widget, lets the
 # event loop come round once so the frame is painted and flushed, prints
 # "first-paint-ms <ms since process start>" on stderr and leaves the event loop. The process
 # start is the kernel's (/proc/self/stat starttime), counted in whole clock ticks, so a single
@@ -26,9 +31,9 @@
 #
 # Two platforms, one table each: X11 on one Xvfb server started once for the whole benchmark
 # (its start is not in any figure), and QT_QPA_PLATFORM=offscreen. On each, the programs run
-# interleaved (bare, nyxor, bare, nyxor, ...), BENCH_RUNS times each; no run is dropped, no run
+# interleaved (bare, nyxor[, baseline], bare, nyxor, ...), BENCH_RUNS times each; no run is dropped, no run
 # is a warm-up. A run that fails or prints no figure stops the benchmark.
-# --wine: the Windows program instead. NYXOR_WIN_BUILD_DIR (default build-win) is the cross build;
+# --wine: the Windows program instead. NYXOR_WIN_BUILD_DIR (default build-win-bench) is the cross build;
 # its release/ folder (nyxor.exe, its DLLs and plugins, the demo skin) is copied to the work
 # folder, and the bare window is built there with the same SDK's toolchain and run from that
 # same folder, so both load the same Qt DLLs and plugins. Both run under the same Wine: the
@@ -64,12 +69,25 @@ run_timeout="${BENCH_TIMEOUT:-30}"
 source "$root/bench/common.sh"
 bench_require_tools Xvfb cmake python3
 
+baseline_dir="${BENCH_BASELINE_DIR:-}"
 if [[ "$mode" == native ]]; then
-    bin_dir="${NYXOR_BIN_DIR:-$root/build/bin}"
+    bin_dir="${NYXOR_BIN_DIR:-}"
+    if [[ -z "$bin_dir" ]]; then
+        bench_build_probes
+        bin_dir="$bench_build/bin"
+    fi
     bench_require_bin_dir "$bin_dir"
+    bench_require_probe "$bin_dir/nyxor" first-paint-ms
+    [[ -z "$baseline_dir" ]] || bench_require_probe "$baseline_dir/nyxor" first-paint-ms
     bench_work_dir startup
     bench_snapshot_bin "$bin_dir"
     echo "nyxor:       $bin_dir/nyxor (copied with its folder to $work/nyxor-bin)"
+    baseline=""
+    if [[ -n "$baseline_dir" ]]; then
+        bench_snapshot_bin "$baseline_dir" baseline-bin
+        baseline="$work/baseline-bin/nyxor"
+        echo "baseline:    $baseline_dir/nyxor (copied with its folder to $work/baseline-bin)"
+    fi
 
     # ---- the bare window ---------------------------------------------------------------------
     echo "building the bare window..."
@@ -82,14 +100,31 @@ if [[ "$mode" == native ]]; then
     bench_start_xvfb
     echo "Xvfb:        :$display (pid $xvfb_pid)"
 else
-    win="${NYXOR_WIN_BUILD_DIR:-$root/build-win}"
+    win="${NYXOR_WIN_BUILD_DIR:-}"
+    if [[ -z "$win" ]]; then
+        bench_build_probes
+        win="$root/build-win-bench"
+        echo "building the Windows window with the probes in $win..."
+        NYXOR_SKIP_HOST_BUILD=1 NYXOR_WIN_BUILD_DIR="$win" bash "$root/scripts/build-windows.sh" \
+            -DNYXOR_BENCH_PROBES=ON -DNYXOR_BUILD_TESTS=OFF -DNYXOR_HOST_BUILD_DIR="$bench_build" \
+            >"$bench_build/build-windows.log" 2>&1 \
+            || { tail -n 30 "$bench_build/build-windows.log" >&2; echo "bench: the Windows build failed" >&2; exit 1; }
+    fi
     bench_require_bin_dir "$win/release" nyxor.exe
+    bench_require_probe "$win/release/nyxor.exe" first-paint-ms
+    [[ -z "$baseline_dir" ]] || bench_require_probe "$baseline_dir/nyxor.exe" first-paint-ms
     sdk=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=\(.*\)\/mingw-w64-x86_64.cmake$/\1/p' \
         "$win/CMakeCache.txt")
     [[ -n "$sdk" ]] || { echo "bench: $win/CMakeCache.txt names no Windows SDK" >&2; exit 1; }
     bench_work_dir startup-wine
     bench_snapshot_bin "$win/release"
     echo "nyxor:       $win/release/nyxor.exe (copied with its folder to $work/nyxor-bin)"
+    baseline=""
+    if [[ -n "$baseline_dir" ]]; then
+        bench_snapshot_bin "$baseline_dir" baseline-bin
+        baseline="$work/baseline-bin/nyxor.exe"
+        echo "baseline:    $baseline_dir/nyxor.exe (copied with its folder to $work/baseline-bin)"
+    fi
 
     echo "building the bare window with the SDK's toolchain..."
     bench_build_bare_window -DCMAKE_TOOLCHAIN_FILE="$sdk/mingw-w64-x86_64.cmake" \
@@ -109,12 +144,12 @@ else
 fi
 
 # ---- the runs and the tables -----------------------------------------------------------------
-python3 - "$bare" "$nyxor" "$display" "$runs" "$run_timeout" "$work" "$mode" "${WINE:-}" <<'EOF'
+python3 - "$bare" "$nyxor" "$display" "$runs" "$run_timeout" "$work" "$mode" "${WINE:-}" "$baseline" <<'EOF'
 import math, os, statistics, subprocess, sys, time
 
-bare, nyxor, display, runs, run_timeout, work, mode, wine = sys.argv[1:]
+bare, nyxor, display, runs, run_timeout, work, mode, wine, baseline = sys.argv[1:]
 runs, run_timeout = int(runs), float(run_timeout)
-programs = [("bare", bare), ("nyxor", nyxor)]
+programs = [("bare", bare), ("nyxor", nyxor)] + ([("baseline", baseline)] if baseline else [])
 goal = 1.5
 platforms = ("xvfb", "offscreen") if mode == "native" else ("wine-x11",)
 
@@ -249,9 +284,10 @@ for platform, (data, before, after) in results.items():
         medians[name] = statistics.median(totals)
         extra = fmt(statistics.median(precise)) if precise else "       -"
         print(f"  {name:22}{fmt(medians[name])}{fmt(min(totals))}{fmt(p90(totals))}   {extra:>20}")
-    ratio = medians["nyxor"] / medians["bare"]
-    verdict = "meets" if ratio <= goal else "misses"
-    print(f"  ratio of medians nyxor / bare: {ratio:.2f}x  ({verdict} the goal of <= {goal}x)")
+    for name, _ in programs[1:]:
+        ratio = medians[name] / medians["bare"]
+        verdict = "meets" if ratio <= goal else "misses"
+        print(f"  ratio of medians {name} / bare: {ratio:.2f}x  ({verdict} the goal of <= {goal}x)")
     print(f"  every run: " + "; ".join(
         f"{name} " + " ".join(f"{t:.0f}" for t, _ in data[name]) for name, _ in programs))
 

@@ -1,9 +1,6 @@
 // nyxor: the skinned installer window players run, with the carrier file as its argument.
 
 #include "platform/ExecutablePath.h"
-#include "platform/FontConfigWarmup.h"
-#include "platform/HeapWarmup.h"
-#include "platform/PluginPreload.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
@@ -15,11 +12,8 @@ int main(int argc, char *argv[])
     // one before the skin is read on a worker. Otherwise the window ignores input.
     QThread::currentThread();
     // Reading and unsealing the skin overlaps with the application object's own set-up.
-    const QString folder = executableDirectory();
-    preloadAssetBundle(folder);
-    startFontConfigWarmup();
-    startMainHeapWarmup();
-    startPluginPreload(folder, PluginEnvironment::current(argc, argv));
+    StartupWork work;
+    work.startEarly(executableDirectory());
     QApplication app(argc, argv);
-    return runNyxor(app, QCoreApplication::applicationDirPath());
+    return runNyxor(app, QCoreApplication::applicationDirPath(), &work);
 }

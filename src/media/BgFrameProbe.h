@@ -2,8 +2,10 @@
 
 #include <QtGlobal>
 
-// Frame-rate measurement for bench/background.sh. Off unless the environment holds
-// NYXOR_BG_FRAME_PROBE=<seconds> (a positive number); off, each hook costs one test of a flag.
+// Frame-rate measurement for bench/background.sh, compiled only into a bench build
+// (NYXOR_BENCH_PROBES): in the shipped window a Span is empty and does nothing. In a bench build
+// it is off unless the environment holds NYXOR_BG_FRAME_PROBE=<seconds> (a positive number);
+// off, each hook costs one test of a flag.
 //
 // On, the window starts a measuring span at the first background frame it paints. During the
 // span it counts the frames that bgWidget really painted (a repaint of a frame already shown is
@@ -23,6 +25,7 @@ enum Stage
 };
 
 // Times its own lifetime as one step of the given stage.
+#ifdef NYXOR_BENCH_PROBES
 class Span
 {
 public:
@@ -34,5 +37,13 @@ private:
     Stage m_stage;
     qint64 m_startNs = -1;
 };
+#else
+class Span
+{
+public:
+    explicit Span(Stage) {}
+    Q_DISABLE_COPY_MOVE(Span)
+};
+#endif
 
 } // namespace BgFrameProbe

@@ -1,12 +1,24 @@
 #pragma once
 
+#include <thread>
+
 // Loading the system's font configuration (parsing its XML files and mapping its caches) is the
 // largest single cost of the first text a Qt program shows on Linux. It needs no application
-// object, so it can run on a worker thread while the application object is built; Qt's own
-// initialisation then finds it done. Where the platform has no font configuration library both
-// calls do nothing.
+// object, so a worker loads it while the application object is built and Qt's own
+// initialisation finds it done. Where there is no font configuration library it does nothing.
+class FontConfigWarmup
+{
+public:
+    // Starts loading on a worker; returns at once. Before the application object is fine.
+    FontConfigWarmup();
+    // Waits, so the library is never unloaded under a running load.
+    ~FontConfigWarmup() { finish(); }
+    FontConfigWarmup(const FontConfigWarmup &) = delete;
+    FontConfigWarmup &operator=(const FontConfigWarmup &) = delete;
 
-// Starts loading the configuration on a worker thread. Call once, early in main.
-void startFontConfigWarmup();
-// Waits until the loading has finished; harmless when it never started.
-void finishFontConfigWarmup();
+    // Waits until the loading has finished; harmless when it is done.
+    void finish();
+
+private:
+    std::thread m_worker;
+};

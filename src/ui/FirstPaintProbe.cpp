@@ -240,12 +240,3 @@ void watchFirstPaint(QWidget *window)
         return;
     mark(Called);
 }
-
-double msSinceProcessStart()
-{
-    const std::int64_t start = processStartNs();
-    const std::int64_t now = processClockNowNs();
-    if (start == Unknown || now == Unknown)
-        return -1.0;
-    return double(now - start) / 1e6;
-}

@@ -2,8 +2,10 @@
 
 class QWidget;
 
-// Start-up timing for bench/startup.sh. Off unless the environment holds
-// NYXOR_FIRST_PAINT_PROBE=1; off, it installs nothing and prints nothing.
+// Start-up timing for bench/startup.sh, compiled only into a bench build (NYXOR_BENCH_PROBES):
+// the shipped window has no probe, and watchFirstPaint does nothing there. In a bench build it
+// is off unless the environment holds NYXOR_FIRST_PAINT_PROBE=1; off, it installs nothing and
+// prints nothing.
 //
 // On, an application event filter (installed from inside the QApplication constructor) waits
 // for the first QEvent::Paint of a widget, lets the event loop come round once more so the
@@ -34,7 +36,8 @@ class QWidget;
 //
 // The process start comes from the OS (Linux: /proc/self/stat starttime, whole clock ticks;
 // Windows: GetProcessTimes); elsewhere the times are -1.
+#ifdef NYXOR_BENCH_PROBES
 void watchFirstPaint(QWidget *window);
-
-// Milliseconds from the OS start of this process until now; -1 where unknown.
-double msSinceProcessStart();
+#else
+inline void watchFirstPaint(QWidget *) {}
+#endif

@@ -63,11 +63,8 @@ QImage decodeForScreen(const QString &path)
     return image;
 }
 
-std::future<QList<QByteArray>> &formatScan()
-{
-    static std::future<QList<QByteArray>> scan;
-    return scan;
-}
+// The warm-up the next skin pass finishes; its owner outlives it or takes it back.
+ImageWarmup *pendingWarmup = nullptr;
 
 } // namespace
 
@@ -81,16 +78,20 @@ QString pixmapCacheKey(const QString &path)
     return key;
 }
 
-void startImageFormatScan()
+void ImageWarmup::startFormatScan()
 {
-    std::future<QList<QByteArray>> &scan = formatScan();
-    if (!scan.valid())
-        scan = std::async(std::launch::async, [] { return QImageReader::supportedImageFormats(); });
+    if (!m_formatScan.valid())
+        m_formatScan =
+            std::async(std::launch::async, [] { return QImageReader::supportedImageFormats(); });
 }
 
 ImageWarmup::~ImageWarmup()
 {
+    if (pendingWarmup == this)
+        pendingWarmup = nullptr;
     waitForWorkers();
+    if (m_formatScan.valid())
+        m_formatScan.get();
     for (const Job &job : m_jobs)
         QPixmapCache::remove(job.key);
 }
@@ -144,9 +145,8 @@ void ImageWarmup::finish()
     for (const Job &job : m_jobs)
         bytes += job.image.sizeInBytes();
     // Nothing is left running behind the window.
-    std::future<QList<QByteArray>> &scan = formatScan();
-    if (scan.valid())
-        scan.get();
+    if (m_formatScan.valid())
+        m_formatScan.get();
     // Room for all of them on top of what the cache holds anyway.
     const int neededKb = int(bytes / 1024) + QPixmapCache::cacheLimit();
     if (QPixmapCache::cacheLimit() < neededKb)
@@ -160,30 +160,17 @@ void ImageWarmup::finish()
     m_jobs.clear();
 }
 
-namespace {
-ImageWarmup *&pendingWarmup()
+void startWindowImageWarmup(ImageWarmup &warmup, const QStringList &paths)
 {
-    static ImageWarmup *warmup = nullptr;
-    return warmup;
-}
-} // namespace
-
-void startWindowImageWarmup(const QStringList &paths)
-{
-    ImageWarmup *&warmup = pendingWarmup();
-    if (!warmup)
-        warmup = new ImageWarmup;
-    warmup->start(paths);
+    warmup.start(paths);
+    pendingWarmup = &warmup;
 }
 
 void finishWindowImageWarmup()
 {
-    ImageWarmup *&warmup = pendingWarmup();
-    if (!warmup)
-        return;
-    warmup->finish();
-    delete warmup;
-    warmup = nullptr;
+    ImageWarmup *warmup = std::exchange(pendingWarmup, nullptr);
+    if (warmup)
+        warmup->finish();
 }
 
 QStringList startupImagePaths()

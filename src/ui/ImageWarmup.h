@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -25,8 +26,14 @@ public:
     ImageWarmup() = default;
     ImageWarmup(const ImageWarmup &) = delete;
     ImageWarmup &operator=(const ImageWarmup &) = delete;
-    // Waits for the decodes still running; leaves no stand-in behind.
+    // Waits for the decodes and the format scan still running; leaves no stand-in behind.
     ~ImageWarmup();
+
+    // An image read with format detection (Qt's readers detect unless told the format) first
+    // loads every image format plugin Qt has, a dozen libraries, to ask each one. This has a
+    // worker list the formats, which loads them all; finish() waits for it. Needs the
+    // application object.
+    void startFormatScan();
 
     // Once per warm-up; GUI thread only, as is finish(). The largest files are decoded first, on
     // a few worker threads (one fewer than the processors, at most four), or on as many as given.
@@ -51,15 +58,12 @@ private:
     std::vector<Job> m_jobs;
     std::atomic<std::size_t> m_next{0};
     std::vector<std::future<void>> m_workers;
+    std::future<QList<QByteArray>> m_formatScan;
 };
 
 // The key under which QPixmap(path) looks for an already loaded file in the pixmap cache.
 QString pixmapCacheKey(const QString &path);
 
-// An image read with format detection (Qt's readers detect unless told the format) first loads
-// every image format plugin Qt has, a dozen libraries, to ask each one. Needs the application
-// object; has a worker list the formats, which loads them all.
-void startImageFormatScan();
 // Whether the window about to be built reads an image with detection on the GUI thread, where
 // the warm-up cannot spare it: an `image:` rule (Qt reads it through QIcon) in a sheet the window
 // keeps (the form's background label has one), or a window icon the configuration names.
@@ -69,11 +73,11 @@ bool startupReadsImagesWithDetection();
 // Whether a style sheet has an `image` property ("border-image" and the like are not one).
 bool styleSheetHasImageRule(const QString &sheet);
 
-// The warm-up for the window about to be built: started by start-up as soon as the bundle is
-// registered, finished by the skin pass once every record is applied and before the window's
-// style sheet and the re-polish, so the decodes overlap building the form and applying the
-// records. Finishing when none was started does nothing (the window tests).
-void startWindowImageWarmup(const QStringList &paths);
+// The warm-up for the window about to be built: started by start-up (which owns it) as soon as
+// the bundle is registered, finished by the skin pass once every record is applied and before
+// the window's style sheet and the re-polish, so the decodes overlap building the form and
+// applying the records. Finishing when none was started does nothing (the window tests).
+void startWindowImageWarmup(ImageWarmup &warmup, const QStringList &paths);
 void finishWindowImageWarmup();
 
 // The bundle images the window's form and the configuration's records name, the hover images

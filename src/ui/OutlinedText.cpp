@@ -1,8 +1,7 @@
 #include "OutlinedText.h"
 
-#include "platform/ThreadPriority.h"
-
 #include <QPainter>
+#include <QThread>
 
 #include <atomic>
 #include <cmath>
@@ -113,17 +112,17 @@ QImage PendingOutlinedText::takeOrWait()
 BackgroundDrawing::BackgroundDrawing(QList<std::shared_ptr<PendingOutlinedText>> pending)
     // Not the global thread pool: the raster engine splits large fills among its threads, and
     // its threads outlive the job, priority and all.
-    : m_worker([pending = std::move(pending)] {
-        lowerCurrentThreadPriority();
+    : m_worker(QThread::create([pending = std::move(pending)] {
         for (const std::shared_ptr<PendingOutlinedText> &item : pending)
             item->drawUnlessTaken();
-    })
+    }))
 {
+    m_worker->start(QThread::LowPriority);
 }
 
 BackgroundDrawing::~BackgroundDrawing()
 {
-    m_worker.join();
+    m_worker->wait();
 }
 
 std::unique_ptr<BackgroundDrawing>

@@ -10,7 +10,6 @@
 #include <QList>
 
 #include <memory>
-#include <thread>
 
 // Everything an outlined label's picture depends on. Two equal descriptions draw the same
 // picture, so a picture drawn for one is valid for as long as the label still describes the same.
@@ -36,6 +35,7 @@ struct OutlinedText
 };
 
 class QPainter;
+class QThread;
 
 // Draws the outline copies in the outline colour, then the text in its own colour, with the
 // painter as it stands (its device, position and layout direction).
@@ -65,11 +65,9 @@ private:
     std::unique_ptr<State> d;
 };
 
-// Descriptions being drawn, in the given order, on one worker thread of their own. It runs at a
-// lowered priority, so it takes only the processor time the GUI thread and the display server
-// leave over: while the window was being mapped on two processors, the worker held one while
-// the other two waited for each other. (The GUI thread waits for at most the one picture in
-// hand; it takes over the others.) The destructor waits for the worker.
+// Descriptions being drawn, in the given order, on one worker thread of their own, at Qt's low
+// priority so the GUI thread and the display server come first. (The GUI thread waits for at
+// most the one picture in hand; it takes over the others.) The destructor waits for the worker.
 class BackgroundDrawing
 {
 public:
@@ -79,7 +77,7 @@ public:
     BackgroundDrawing &operator=(const BackgroundDrawing &) = delete;
 
 private:
-    std::thread m_worker;
+    std::unique_ptr<QThread> m_worker;
 };
 
 // Starts drawing the descriptions on a worker; null when there are none.

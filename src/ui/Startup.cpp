@@ -9,9 +9,7 @@
 #include "config/SealedFile.h"
 #include "install/PackageFormat.h"
 #include "platform/FontConfigWarmup.h"
-#include "platform/HeapWarmup.h"
 #include "platform/MciCommand.h"
-#include "platform/PluginPreload.h"
 #include "platform/ResidentMemory.h"
 #include "platform/SessionBusWarmup.h"
 
@@ -25,6 +23,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QResource>
+#include <QScopeGuard>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -159,19 +158,6 @@ struct SealedFiles
     }
 };
 
-struct EarlyStart
-{
-    QString dir;
-    SealedFiles files;
-    std::future<void> done;
-};
-
-EarlyStart &earlyStart()
-{
-    static EarlyStart state;
-    return state;
-}
-
 // Releases the held sound commands once the window's first frame is painted: the loop has come
 // round after the window's first paint, so the frame is drawn and flushed.
 class SoundAfterFirstFrame : public QObject
@@ -193,13 +179,6 @@ protected:
     }
 };
 
-// Qt reads the system's fonts on first use; done at a time of start-up's choosing instead.
-void loadFontDatabase()
-{
-    finishFontConfigWarmup();
-    QFontDatabase::families();
-}
-
 // Long enough for any first frame; music is late by at most this much when none comes.
 constexpr int soundHoldMaxMs = 1000;
 } // namespace
@@ -211,45 +190,82 @@ QString carrierPath(const QStringList &arguments, const QString &ownFile, bool o
     return ownFileHoldsPackage ? ownFile : QString();
 }
 
-void preloadAssetBundle(const QString &dir)
+struct StartupWork::Workers
 {
-    if (dir.isEmpty())
-        return;
-    EarlyStart &early = earlyStart();
-    early.dir = dir;
-    early.done = std::async(std::launch::async, [&early] { early.files.load(early.dir); });
+    QString dir;
+    SealedFiles files;
+    std::future<void> filesRead;
+    std::optional<FontConfigWarmup> fontConfig;
+    std::optional<SessionBusWarmup> sessionBus;
+    std::optional<ImageWarmup> images;
+    std::future<bool> ownPackage;
+
+    // Qt reads the system's fonts on first use; done at a time of start-up's choosing instead.
+    void loadFontDatabase()
+    {
+        if (fontConfig)
+            fontConfig->finish();
+        QFontDatabase::families();
+    }
+
+    void finish()
+    {
+        if (filesRead.valid())
+            filesRead.wait();
+        if (ownPackage.valid())
+            ownPackage.wait();
+        images.reset();
+        fontConfig.reset();
+        sessionBus.reset();
+    }
+};
+
+StartupWork::StartupWork()
+    : d(std::make_unique<Workers>())
+{
 }
 
-int runNyxor(QApplication &app, const QString &dir)
+StartupWork::~StartupWork()
 {
-    // Joined on every way out of here, before the application object goes.
-    std::optional<SessionBusWarmup> sessionBus;
+    d->finish();
+}
+
+void StartupWork::startEarly(const QString &dir)
+{
+    if (dir.isEmpty() || d->filesRead.valid())
+        return;
+    Workers *w = d.get();
+    w->dir = dir;
+    w->filesRead = std::async(std::launch::async, [w] { w->files.load(w->dir); });
+    w->fontConfig.emplace();
+}
+
+int runNyxor(QApplication &app, const QString &dir, StartupWork *work)
+{
+    std::optional<StartupWork> own;
+    StartupWork::Workers &w = *(work ? work : &own.emplace())->d;
+    // On every way out of here, before the application object goes.
+    const auto joinWorkers = qScopeGuard([&w] { w.finish(); });
     if (accessibilityUsesSessionBus(QGuiApplication::platformName()))
-        sessionBus.emplace();
+        w.sessionBus.emplace();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     applyDarkPalette();
-    // Started before the application object when main could name the folder early.
-    EarlyStart &early = earlyStart();
     SealedFiles here;
     SealedFiles *files = &here;
-    const bool earlyFiles = early.done.valid() && QFileInfo(early.dir) == QFileInfo(dir);
+    const bool earlyFiles = w.filesRead.valid() && QFileInfo(w.dir) == QFileInfo(dir);
     // Qt's font database needs nothing from the bundle: with the bundle still being unsealed it
     // is loaded now instead of after a wait (otherwise after the images are started, below).
     bool fontDatabaseLoaded = false;
-    if (earlyFiles && early.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        loadFontDatabase();
+    if (earlyFiles && w.filesRead.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        w.loadFontDatabase();
         fontDatabaseLoaded = true;
     }
     if (earlyFiles) {
-        early.done.get();
-        files = &early.files;
+        w.filesRead.get();
+        files = &w.files;
     } else {
         here.load(dir);
     }
-    // The workers main started beside the bundle's are done with here: the heap warm-up must
-    // be before the window takes its memory, and no thread is left behind on the failure path.
-    finishMainHeapWarmup();
-    finishPluginPreload();
     // The bundle is checked first; when it fails the configuration is not read at all.
     if (!files->bundleLoaded)
         return failStartup(QStringLiteral("Không đọc được tài nguyên (Resource.nyx)!"));
@@ -258,14 +274,15 @@ int runNyxor(QApplication &app, const QString &dir)
 
     // The window's images decode on worker threads while this thread loads the font database,
     // builds the window's form and applies the records; the skin pass then takes them.
+    w.images.emplace();
     if (startupReadsImagesWithDetection())
-        startImageFormatScan();
-    startWindowImageWarmup(startupImagePaths());
+        w.images->startFormatScan();
+    startWindowImageWarmup(*w.images, startupImagePaths());
     QFont font(QStringLiteral("Segoe UI"), 9);
     font.setStyleStrategy(QFont::NoFontMerging);
     QApplication::setFont(font);
     if (!fontDatabaseLoaded)
-        loadFontDatabase();
+        w.loadFontDatabase();
 
     // The first show's music set-up loads the sound framework; it waits for the first frame.
     holdMciCommands(soundHoldMaxMs);
@@ -274,13 +291,12 @@ int runNyxor(QApplication &app, const QString &dir)
     // exePath stays empty, and an install ends with the locator's open error.
     const QStringList arguments = QCoreApplication::arguments();
     const QString ownFile = QCoreApplication::applicationFilePath();
-    std::future<bool> ownPackage;
     if (arguments.size() <= 1)
-        ownPackage = std::async(std::launch::async,
-                                [ownFile] { return PackageFormat::fileHoldsMarker(ownFile); });
+        w.ownPackage = std::async(std::launch::async,
+                                  [ownFile] { return PackageFormat::fileHoldsMarker(ownFile); });
     MainWindow window;
     window.installEventFilter(new SoundAfterFirstFrame(&window));
-    window.exePath = carrierPath(arguments, ownFile, ownPackage.valid() && ownPackage.get());
+    window.exePath = carrierPath(arguments, ownFile, w.ownPackage.valid() && w.ownPackage.get());
     window.show();
     watchFirstPaint(&window);
     return app.exec();

@@ -6,7 +6,6 @@
 #include "StrokedLabel.h"
 #include "config/ConfigStore.h"
 #include "media/Sounds.h"
-#include "platform/BackingStoreWarmup.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
@@ -57,8 +56,6 @@ void MainWindow::showEvent(QShowEvent *event)
     opacityAnimation->setEndValue(1.0);
     opacityAnimation->start();
     if (!firstShown) {
-        // Before the window is mapped: the first paint then finds its memory in place.
-        prefaultBackingStore(this);
         firstShown = true;
         QTimer::singleShot(0, this, &MainWindow::firstShowSetup);
     }

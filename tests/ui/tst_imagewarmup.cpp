@@ -150,9 +150,10 @@ void ImageWarmupTest::anyNameAndFormat()
 QImage ImageWarmupTest::firstFrame(Warmup warmup)
 {
     QPixmapCache::clear();
+    ImageWarmup forTheWindow;
     ImageWarmup neverFinished;
     if (warmup == Warmup::Window)
-        startWindowImageWarmup(startupImagePaths());
+        startWindowImageWarmup(forTheWindow, startupImagePaths());
     else if (warmup == Warmup::StandInsKept)
         neverFinished.start(startupImagePaths());
     MainWindow window;
