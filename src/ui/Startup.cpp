@@ -125,7 +125,7 @@ bool loadAssetBundle(const QString &dir)
     return true;
 }
 
-bool loadConfiguration(const QString &dir)
+bool loadConfiguration(const QString &dir, QString *problem)
 {
     QByteArray bytes;
     if (!readWholeFile(dir + QStringLiteral("/config.nyx"), bytes))
@@ -133,8 +133,12 @@ bool loadConfiguration(const QString &dir)
     if (!unsealInPlace(bytes, SealedMagic::Config))
         return false;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-    if (!ConfigStore::instance().load(doc))
+    if (!ConfigStore::instance().load(doc)) {
+        // Where the maker's JSON went wrong, so the box says more than that it did.
+        if (problem)
+            *problem = configDocumentProblem(bytes);
         return false;
+    }
     // A skin may show a frame file itself (an image, a style sheet): then the frames cannot
     // wait for the background animation.
     if (lateAssetsPending() && jsonMentions(doc.object(), QLatin1String(lateAssetsFolder)))
@@ -150,11 +154,12 @@ struct SealedFiles
 {
     bool bundleLoaded = false;
     bool configLoaded = false;
+    QString configProblem; // the JSON error, when the configuration unsealed but did not parse
 
     void load(const QString &dir)
     {
         bundleLoaded = loadAssetBundle(dir);
-        configLoaded = bundleLoaded && loadConfiguration(dir);
+        configLoaded = bundleLoaded && loadConfiguration(dir, &configProblem);
     }
 };
 
@@ -270,7 +275,10 @@ int runNyxor(QApplication &app, const QString &dir, StartupWork *work)
     if (!files->bundleLoaded)
         return failStartup(QStringLiteral("Không đọc được tài nguyên (Resource.nyx)!"));
     if (!files->configLoaded)
-        return failStartup(QStringLiteral("Không đọc được config (config.nyx)!"));
+        return failStartup(QStringLiteral("Không đọc được config (config.nyx)!") +
+                           (files->configProblem.isEmpty()
+                                ? QString()
+                                : QStringLiteral("\n") + files->configProblem));
 
     // The window's images decode on worker threads while this thread loads the font database,
     // builds the window's form and applies the records; the skin pass then takes them.

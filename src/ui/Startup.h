@@ -14,7 +14,7 @@ void applyDarkPalette();
 // in one process-wide buffer for the rest of the process: the tree points into it.
 bool loadAssetBundle(const QString &dir);
 // Reads and unseals dir/config.nyx into the configuration store.
-bool loadConfiguration(const QString &dir);
+bool loadConfiguration(const QString &dir, QString *problem = nullptr);
 
 // The work start-up hands to other threads while the GUI thread does its own: reading the
 // sealed files and loading the font configuration (begun before the application object

@@ -40,9 +40,16 @@ void TestStartup::refusesBadFiles_data()
     QTest::newRow("configuration magic NYX1")
         << QByteArray("good") << sealBytes("{}", SealedMagic::Assets) << config;
     QTest::newRow("configuration is an array")
-        << QByteArray("good") << sealBytes("[1, 2]", SealedMagic::Config) << config;
+        << QByteArray("good") << sealBytes("[1, 2]", SealedMagic::Config)
+        << config + QStringLiteral("\nthe top level is not a JSON object");
+    // Where the JSON went wrong is said on a second line.
     QTest::newRow("configuration does not parse")
-        << QByteArray("good") << sealBytes("{\"constants\": ", SealedMagic::Config) << config;
+        << QByteArray("good") << sealBytes("{\"constants\": ", SealedMagic::Config)
+        << config + QStringLiteral("\nline 1, column 14: unterminated object");
+    QTest::newRow("configuration with a doubled comma")
+        << QByteArray("good")
+        << sealBytes("{\n  \"constants\": {\"PatchVersion\": \"0.9\",,\n}}", SealedMagic::Config)
+        << config + QStringLiteral("\nline 2, column 39: unterminated object"); // the second comma
 }
 
 void TestStartup::refusesBadFiles()
