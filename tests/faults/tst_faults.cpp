@@ -54,8 +54,8 @@ struct Result
     }
 };
 
-Result runTool(const QString &binary, const QStringList &args,
-               const QMap<QString, QString> &env = {})
+Result runOnce(const QString &binary, const QStringList &args,
+               const QMap<QString, QString> &env, bool *hung)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -64,16 +64,44 @@ Result runTool(const QString &binary, const QStringList &args,
     process.setProcessEnvironment(environment);
     process.start(binary, args);
     Result r;
+    *hung = false;
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
         r.err = "timed out";
+        *hung = true;
         return r;
     }
     r.crashed = process.exitStatus() == QProcess::CrashExit;
     r.exitCode = process.exitCode();
     r.out = process.readAllStandardOutput();
     r.err = process.readAllStandardError();
+    return r;
+}
+
+Result runTool(const QString &binary, const QStringList &args,
+               const QMap<QString, QString> &env = {})
+{
+    bool hung = false;
+    Result r = runOnce(binary, args, env, &hung);
+#ifdef Q_OS_WIN
+    // Under Wine a process now and then does not end (about one in several hundred here, in
+    // install and uninstall alike, killed or not, only with other tests running beside it; 700
+    // runs alone never did, nor do these runs on Linux). What it left is what the test checks:
+    // a run killed at its point is taken as killed once the test has ended it, and a plain
+    // run, which is safe to repeat, is run once more.
+    if (hung) {
+        qWarning("%s did not end within 60 s; ended by the test", qPrintable(binary));
+        if (env.contains(QStringLiteral("NYXOR_FAULT_KILL"))) {
+            r.crashed = true;
+            r.err = "ended by the test after it hung";
+        } else {
+            r = runOnce(binary, args, env, &hung);
+        }
+    }
+#else
+    Q_UNUSED(hung)
+#endif
     return r;
 }
 
