@@ -171,8 +171,10 @@ private:
         bool overwritten = false;
     };
     QHash<QString, KeptBackup> m_kept;
-    // The previous install's entries by file key, for a package that spells a path
-    // differently from the one before it (letter case too, where names ignore it).
+    // The previous install's record of each file by file key, every spelling of it merged in
+    // record order (the last content, the first action and backup): what the file held when
+    // that install ended, whichever spelling this package uses (letter case too, where names
+    // ignore it).
     QHash<QString, QJsonObject> m_previousByTarget;
     // The files this run recorded, by file key: an earlier entry under another spelling of one
     // of them is not carried over beside the new one.
@@ -227,12 +229,10 @@ bool InstallRun::Impl::startRecord()
         return true;
     if (!folded)
         return fail(QStringLiteral("Không thể ghi file tại: ") + manifest);
-    m_previous = readManifestEntries(manifest);
-    for (auto it = m_previous.constBegin(); it != m_previous.constEnd(); ++it) {
-        const QString key = filePathKey(joinClean(m_root, it.key()));
-        if (!m_previousByTarget.contains(key))
-            m_previousByTarget.insert(key, it.value());
-    }
+    const QJsonArray previousFiles = readManifestFile(manifest).files;
+    m_previous = manifestEntriesByPath(previousFiles);
+    for (const RecordedFile &file : recordedFiles(previousFiles, m_rootPrefix))
+        m_previousByTarget.insert(filePathKey(file.full), file.entry);
     const QString work = patchWorkFolder(m_root);
     if (!work.isEmpty() && makeFolder(work))
         m_tempFolder = work;
@@ -409,12 +409,12 @@ bool InstallRun::Impl::prepareBackup(const Pending &p, QString &backup, bool &ov
         overwritten = kept->overwritten;
         return true;
     }
+    // By the file, not the spelling: two spellings of one file in the earlier record hold the
+    // content of the last one, and judging the file by the first would take the patch's own
+    // content for a game update and back it up over the original.
     const QJsonObject *previous = nullptr;
-    if (const auto exact = m_previous.constFind(p.path); exact != m_previous.constEnd())
-        previous = &exact.value();
-    else if (const auto alias = m_previousByTarget.constFind(key);
-             alias != m_previousByTarget.constEnd())
-        previous = &alias.value();
+    if (const auto found = m_previousByTarget.constFind(key); found != m_previousByTarget.constEnd())
+        previous = &found.value();
     const bool exists = QFileInfo::exists(p.target);
     // Where the game's copy goes: the one an earlier install made, replaced in place, so every
     // record of this file keeps naming one backup.

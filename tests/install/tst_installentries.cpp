@@ -93,6 +93,7 @@ private slots:
     void reinstallAfterTheGameChanged_data();
     void reinstallAfterTheGameChanged();
     void failedFirstInstallLeavesNoFolders();
+    void twoSpellingsInstalledTwice();
     void samePathTwice();
     void listedTwiceKeepsTheGameCopy();
     void journalGoesWithTheRun();
@@ -432,6 +433,22 @@ void TestInstallEntries::reinstallAfterTheGameChanged()
     else
         QCOMPARE(game.read(path), afterUndo);
     QVERIFY(!game.exists(QStringLiteral("Nyxor")));
+}
+
+void TestInstallEntries::twoSpellingsInstalledTwice()
+{
+    // The earlier record names one game file twice: the file holds the second spelling's
+    // content. Judged by the first spelling's, it looked changed by the game, and the reinstall
+    // backed the patch up over the original.
+    Game game;
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("data/./script.txt"), "first").add(QStringLiteral("x/../data\\script.txt"), "second");
+    QVERIFY(game.install(package).finished);
+    QVERIFY(game.install(package).finished);
+    QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
+    QString error;
+    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
 }
 
 void TestInstallEntries::failedFirstInstallLeavesNoFolders()
