@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "config/ConfigStore.h"
+#include "ui/SkinColors.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         touch(store.mediaString(key, QStringLiteral("default")));
         touch(store.constantString(key, QString()));
         touch(store.constantInt(key, 209715200));
-        touch(store.constantColor(key, QColor(110, 60, 150, 180)));
+        touch(constantColor(store, key, QColor(110, 60, 150, 180)));
     }
 
     const QStringList names = store.widgetNames();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (see scripts/build.sh) and runs every test suite with CTest,
+# checks that the engine and nyxpack build on Qt Core alone (scripts/engine-check.sh),
 # then builds the fuzz targets with clang in build-fuzz/ and runs each for a short fixed number
 # of inputs (scripts/fuzz.sh; NYXOR_SKIP_FUZZ=1 leaves them out), then the Windows leg: the
 # cross build and its tests under Wine (scripts/test-windows.sh) when the Windows SDK is at hand
@@ -18,6 +19,7 @@ bash scripts/build.sh "$@"
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --no-tests=error -j"$NYXOR_JOBS"
+bash scripts/engine-check.sh "$@"
 
 if [[ "${NYXOR_SKIP_FUZZ:-0}" != 1 ]]; then
     bash scripts/fuzz.sh

@@ -109,15 +109,6 @@ qint64 ConfigStore::constantInt(const QString &key, qint64 defaultValue) const
     return static_cast<qint64>(d);
 }
 
-QColor ConfigStore::constantColor(const QString &key, const QColor &defaultValue) const
-{
-    const auto it = constants.constFind(key);
-    if (it == constants.constEnd() || !it->isString())
-        return defaultValue;
-    const QColor color = colorFromText(it->toString());
-    return color.isValid() ? color : defaultValue;
-}
-
 const WidgetSkin *ConfigStore::widgetSkin(const QString &name) const
 {
     const auto it = widgets.constFind(name);

@@ -2,7 +2,6 @@
 
 #include "WidgetSkin.h"
 
-#include <QColor>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,7 +11,8 @@
 // from the GUI thread and the install thread alike, without locks.
 //
 // Lookups keep an asymmetry on purpose: a present key of the wrong JSON type gives the type's
-// empty value (false, 0, ""), while an unusable colour gives the caller's default.
+// empty value (false, 0, ""), while an unusable colour gives the caller's default (colours are
+// read by the window: ui/SkinColors).
 class ConfigStore
 {
 public:
@@ -29,7 +29,6 @@ public:
     QString mediaString(const QString &key, const QString &defaultValue) const;
     QString constantString(const QString &key, const QString &defaultValue) const;
     qint64 constantInt(const QString &key, qint64 defaultValue) const;
-    QColor constantColor(const QString &key, const QColor &defaultValue) const;
     const WidgetSkin *widgetSkin(const QString &name) const;
     QStringList widgetNamesOfType(const QString &type) const;
     // Every entry's name, in the hash's order.

@@ -46,15 +46,6 @@ bool boolValue(const QJsonValue &value)
 
 } // namespace
 
-QColor colorFromText(const QString &text)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0)
-    return QColor::fromString(text);
-#else
-    return QColor(text);
-#endif
-}
-
 WidgetSkin readWidgetSkin(const QJsonValue &value)
 {
     const QJsonObject o = value.toObject();
@@ -123,11 +114,11 @@ WidgetSkin readWidgetSkin(const QJsonValue &value)
 
     // Presence alone turns the colour on, even when the text does not parse.
     if (o.contains(QLatin1String("textColor"))) {
-        s.textColor = colorFromText(str("textColor"));
+        s.textColor = str("textColor");
         s.hasTextColor = true;
     }
     if (o.contains(QLatin1String("outlineColor"))) {
-        s.outlineColor = colorFromText(str("outlineColor"));
+        s.outlineColor = str("outlineColor");
         s.hasOutlineColor = true;
     }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QRect>
 #include <QString>
 
@@ -25,10 +24,12 @@ struct WidgetSkin
     bool hasFont = false;
     QString fontFile;
     int fontSize = 12;
+    // Colours as the record writes them; the window reads them (ui/SkinColors), the engine
+    // has no use for them.
     bool hasTextColor = false;
-    QColor textColor;
+    QString textColor;
     bool hasOutlineColor = false;
-    QColor outlineColor;
+    QString outlineColor;
     int outlineThickness = -1;
     bool isHidden = false;
     QString tooltip;
@@ -48,6 +49,3 @@ struct WidgetSkin
 
 // Reads one entry; a value that is not an object gives a record with every default.
 WidgetSkin readWidgetSkin(const QJsonValue &value);
-
-// Colour from text in any form QColor accepts; invalid when it does not parse.
-QColor colorFromText(const QString &text);

@@ -13,6 +13,7 @@
 #include "ui/StrokedLabel.h"
 #include "ui_MainWindow.h"
 #include "uninstall/Restore.h"
+#include "ui/SkinColors.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -95,8 +96,8 @@ void MainWindow::setGameReady(bool ready)
         text = config.constantString(QStringLiteral("TextExReady"), QString());
     ui->LabelLog->setText(text);
     ui->LabelLog->setTextColor(
-        ready ? config.constantColor(QStringLiteral("TextExReadyColor"), QColor(100, 255, 100, 255))
-              : config.constantColor(QStringLiteral("TextExNotReadyColor"), QColor(255, 178, 102, 255)));
+        ready ? constantColor(config, QStringLiteral("TextExReadyColor"), QColor(100, 255, 100, 255))
+              : constantColor(config, QStringLiteral("TextExNotReadyColor"), QColor(255, 178, 102, 255)));
 }
 
 void MainWindow::setControlsBusy(bool busy)

@@ -10,6 +10,7 @@
 #include "ui/StrokedLabel.h"
 #include "ui_MainWindow.h"
 #include "uninstall/Restore.h"
+#include "ui/SkinColors.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -57,7 +58,7 @@ void MainWindow::detectSteamGame()
     ui->LabelLog->setText(config.constantString(QStringLiteral("SteamFound"),
                                                 QStringLiteral("Đã tìm thấy đường dẫn Steam!")));
     ui->LabelLog->setTextColor(
-        config.constantColor(QStringLiteral("TextExReadyColor"), QColor(100, 255, 100, 255)));
+        constantColor(config, QStringLiteral("TextExReadyColor"), QColor(100, 255, 100, 255)));
     ui->InstallButton->setEnabled(true);
 
     // Steam updated the game after the patch went in: the update may have put original files
@@ -69,7 +70,7 @@ void MainWindow::detectSteamGame()
             QStringLiteral("MsgGameUpdatedSincePatch"),
             QStringLiteral("Game đã được cập nhật sau khi cài Việt hóa. Hãy cài lại để áp dụng "
                            "bản dịch.")));
-        ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExNotReadyColor"),
+        ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextExNotReadyColor"),
                                                         QColor(255, 178, 102, 255)));
     }
 

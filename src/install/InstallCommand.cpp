@@ -10,6 +10,7 @@
 #include "ui/SkinRules.h"
 #include "ui/StrokedLabel.h"
 #include "ui_MainWindow.h"
+#include "ui/SkinColors.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -70,7 +71,7 @@ void MainWindow::on_InstallButton_clicked()
     // refused before anything changes.
     if (const QString problem = installPlaceProblem(gameExePath, true); !problem.isEmpty()) {
         ui->LabelLog->setText(problem);
-        ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExFailColor"),
+        ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextExFailColor"),
                                                         QColor(255, 102, 102, 255)));
         return;
     }
@@ -82,7 +83,7 @@ void MainWindow::on_InstallButton_clicked()
         GameFolderLock probe;
         if (!probe.tryLock(QFileInfo(gameExePath).absolutePath(), GameFolderLock::Exclusive)) {
             ui->LabelLog->setText(GameFolderLock::busyMessage());
-            ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExFailColor"),
+            ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextExFailColor"),
                                                             QColor(255, 102, 102, 255)));
             return;
         }
@@ -98,7 +99,7 @@ void MainWindow::on_InstallButton_clicked()
     setControlsBusy(true);
     ui->LabelLog->setText(config.constantString(QStringLiteral("TextInstalling"), QString()));
     ui->LabelLog->setTextColor(
-        config.constantColor(QStringLiteral("TextInstallingColor"), QColor(255, 255, 0)));
+        constantColor(config, QStringLiteral("TextInstallingColor"), QColor(255, 255, 0)));
 
     // The hover effect is off while busy, so the button could keep its hover image.
     const WidgetSkin *installSkin = config.widgetSkin(QStringLiteral("InstallButton"));

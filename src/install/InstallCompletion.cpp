@@ -7,6 +7,7 @@
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
 #include "ui_MainWindow.h"
+#include "ui/SkinColors.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -59,8 +60,8 @@ void MainWindow::handleInstallationError(const QString &errorMessage)
     QMessageBox::critical(this, QStringLiteral("Lỗi"), errorMessage, QMessageBox::Ok,
                           QMessageBox::NoButton);
     ui->LabelLog->setText(QStringLiteral("Cài đặt thất bại!"));
-    ui->LabelLog->setTextColor(ConfigStore::instance().constantColor(
-        QStringLiteral("TextExFailColor"), QColor(255, 102, 102, 255)));
+    ui->LabelLog->setTextColor(constantColor(ConfigStore::instance(), QStringLiteral("TextExFailColor"),
+                                             QColor(255, 102, 102, 255)));
 }
 
 void MainWindow::showInstallComplete()
@@ -74,7 +75,7 @@ void MainWindow::showInstallComplete()
     if (progressWidgetShown(QStringLiteral("ProgressBar")))
         ui->ProgressBar->hide();
     ui->LabelLog->setText(config.constantString(QStringLiteral("TextInstallionComplete"), QString()));
-    ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextInstallionCompleteColor"),
+    ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextInstallionCompleteColor"),
                                                     QColor(100, 255, 100, 255)));
 
     QMessageBox box(this);

@@ -9,6 +9,7 @@
 #include "config/ConfigStore.h"
 #include "media/Sounds.h"
 #include "ui_MainWindow.h"
+#include "SkinColors.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QIcon>
@@ -74,13 +75,13 @@ MainWindow::MainWindow(QWidget *parent)
 
     ui->LabelTitle->setGraphicsEffect(
         shadow(this, 5, QPointF(0, 0),
-               config.constantColor(QStringLiteral("TitleShadowColor"), QColor(110, 60, 150, 180))));
+               constantColor(config, QStringLiteral("TitleShadowColor"), QColor(110, 60, 150, 180))));
     ui->groupBox->setGraphicsEffect(
         shadow(this, 20, QPointF(0, 5),
-               config.constantColor(QStringLiteral("GroupBoxShadowColor"), QColor(0, 0, 0, 160))));
+               constantColor(config, QStringLiteral("GroupBoxShadowColor"), QColor(0, 0, 0, 160))));
     ui->groupBox_2->setGraphicsEffect(
         shadow(this, 20, QPointF(0, 5),
-               config.constantColor(QStringLiteral("GroupBoxShadowColor"), QColor(0, 0, 0, 160))));
+               constantColor(config, QStringLiteral("GroupBoxShadowColor"), QColor(0, 0, 0, 160))));
 
     applyDirectoryBoxSkin();
     ui->DirectoryBox->setText(

@@ -10,6 +10,7 @@
 #include "config/AssetPaths.h"
 #include "config/ConfigStore.h"
 #include "ui_MainWindow.h"
+#include "SkinColors.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -192,9 +193,9 @@ void MainWindow::applyWidgetSkin(QWidget *widget)
         if (!t.text.isEmpty())
             stroked->setText(t.text);
         if (skin->hasTextColor)
-            stroked->setTextColor(skin->textColor);
+            stroked->setTextColor(colorFromText(skin->textColor));
         if (skin->hasOutlineColor)
-            stroked->setOutlineColor(skin->outlineColor);
+            stroked->setOutlineColor(colorFromText(skin->outlineColor));
         if (skin->outlineThickness >= 0)
             stroked->setOutlineThickness(skin->outlineThickness);
         stroked->setAlignment(alignment);
@@ -284,8 +285,8 @@ const WidgetSkin *MainWindow::styleOutlinedLabel(StrokedLabel *label, const QStr
     if (skin && skin->hasFont && !skin->fontFile.isEmpty())
         label->setFont(makeFont(skin->fontFile, skin->fontSize));
     // The colour comes from the constants, not from the record's textColor.
-    label->setTextColor(config.constantColor(name + QLatin1String("Color"), defaultText));
-    label->setOutlineColor(skin && skin->hasOutlineColor ? skin->outlineColor : defaultOutline);
+    label->setTextColor(constantColor(config, name + QLatin1String("Color"), defaultText));
+    label->setOutlineColor(skin && skin->hasOutlineColor ? colorFromText(skin->outlineColor) : defaultOutline);
     label->setOutlineThickness(skin && skin->outlineThickness >= 0 ? skin->outlineThickness : 1);
     if (skin) {
         label->setAlignment(alignmentFromWords(skin->alignH, skin->alignV));
@@ -330,9 +331,9 @@ void MainWindow::addCustomLabels()
         if (skin->hasFont)
             label->setFont(makeFont(skin->fontFile, skin->fontSize));
         if (skin->hasTextColor)
-            label->setTextColor(skin->textColor);
+            label->setTextColor(colorFromText(skin->textColor));
         if (skin->hasOutlineColor)
-            label->setOutlineColor(skin->outlineColor);
+            label->setOutlineColor(colorFromText(skin->outlineColor));
         if (skin->outlineThickness >= 0)
             label->setOutlineThickness(skin->outlineThickness);
         if (!skin->tooltip.isEmpty())

@@ -7,6 +7,7 @@
 #include "config/ConfigStore.h"
 #include "media/Sounds.h"
 #include "ui_MainWindow.h"
+#include "SkinColors.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -120,8 +121,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         }
         timer->stop();
         timer->disconnect();
-        title->setTextColor(ConfigStore::instance().constantColor(
-            QStringLiteral("TextSayByeColor"), QColor(220, 240, 255, 255)));
+        title->setTextColor(constantColor(ConfigStore::instance(), QStringLiteral("TextSayByeColor"),
+                                          QColor(220, 240, 255, 255)));
         *counter = 0;
         QObject::connect(timer, &QTimer::timeout, timer, typeStep);
         timer->start(kFarewellTickMs);

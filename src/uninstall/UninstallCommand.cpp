@@ -9,6 +9,7 @@
 #include "ui/StrokedLabel.h"
 #include "ui_MainWindow.h"
 #include "uninstall/Restore.h"
+#include "ui/SkinColors.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,7 +34,7 @@ void MainWindow::on_UninstallButton_clicked()
     GameFolderLock lock;
     if (!lock.tryLock(gameFolder, GameFolderLock::Exclusive)) {
         ui->LabelLog->setText(GameFolderLock::busyMessage());
-        ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExFailColor"),
+        ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextExFailColor"),
                                                         QColor(255, 102, 102, 255)));
         return;
     }
@@ -73,7 +74,7 @@ void MainWindow::on_UninstallButton_clicked()
     ui->UninstallButton->setEnabled(false);
     ui->LabelLog->setText(text("TextUninstalling", "Đang gỡ Việt hóa..."));
     ui->LabelLog->setTextColor(
-        config.constantColor(QStringLiteral("TextInstallingColor"), QColor(Qt::yellow)));
+        constantColor(config, QStringLiteral("TextInstallingColor"), QColor(Qt::yellow)));
     // The restore blocks the GUI thread; let the status be painted first.
     QCoreApplication::processEvents();
 
@@ -101,12 +102,12 @@ void MainWindow::on_UninstallButton_clicked()
         QMessageBox::information(this, text("MsgUninstallDoneTitle", "Đã gỡ Việt hóa"), done,
                                  QMessageBox::Ok);
         ui->LabelLog->setText(text("TextUninstallComplete", "Đã gỡ Việt hóa xong!"));
-        ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExReadyColor"),
+        ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextExReadyColor"),
                                                         QColor(100, 255, 100, 255)));
     } else {
         QMessageBox::critical(this, QStringLiteral("Lỗi"), error, QMessageBox::Ok);
         ui->LabelLog->setText(text("TextUninstallFailed", "Gỡ Việt hóa thất bại!"));
-        ui->LabelLog->setTextColor(config.constantColor(QStringLiteral("TextExFailColor"),
+        ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextExFailColor"),
                                                         QColor(255, 102, 102, 255)));
     }
 }

@@ -11,9 +11,6 @@ inline QStringList skinFields(const WidgetSkin &s)
     auto b = [](bool v) {
         return v ? QStringLiteral("true") : QStringLiteral("false");
     };
-    auto c = [](const QColor &v) {
-        return v.isValid() ? v.name(QColor::HexArgb) : QStringLiteral("invalid");
-    };
     auto r = [](const QRect &v) {
         return QStringLiteral("%1,%2 %3x%4").arg(v.x()).arg(v.y()).arg(v.width()).arg(v.height());
     };
@@ -38,9 +35,9 @@ inline QStringList skinFields(const WidgetSkin &s)
         QStringLiteral("fontFile=") + s.fontFile,
         QStringLiteral("fontSize=") + n(s.fontSize),
         QStringLiteral("hasTextColor=") + b(s.hasTextColor),
-        QStringLiteral("textColor=") + c(s.textColor),
+        QStringLiteral("textColor=") + s.textColor,
         QStringLiteral("hasOutlineColor=") + b(s.hasOutlineColor),
-        QStringLiteral("outlineColor=") + c(s.outlineColor),
+        QStringLiteral("outlineColor=") + s.outlineColor,
         QStringLiteral("outlineThickness=") + n(s.outlineThickness),
         QStringLiteral("isHidden=") + b(s.isHidden),
         QStringLiteral("tooltip=") + s.tooltip,
@@ -75,9 +72,9 @@ inline QStringList defaultSkinFields()
     s.hasFont = false;
     s.fontSize = 12;
     s.hasTextColor = false;
-    s.textColor = QColor();
+    s.textColor.clear();
     s.hasOutlineColor = false;
-    s.outlineColor = QColor();
+    s.outlineColor.clear();
     s.outlineThickness = -1;
     s.isHidden = false;
     s.alignH = QStringLiteral("center");

@@ -1,6 +1,7 @@
 #include "SkinDump.h"
 
 #include "config/ConfigStore.h"
+#include "ui/SkinColors.h"
 
 #include <QTest>
 
@@ -86,7 +87,7 @@ void TestConfigStore::lookupsFallBackToDefaults()
     QCOMPARE(store.constantString(QStringLiteral("WindowTitle"), QStringLiteral("Nyxor")),
              QStringLiteral("Nyxor"));
     QCOMPARE(store.constantInt(QStringLiteral("MaxThreads"), 7), qint64(7));
-    QCOMPARE(colourText(store.constantColor(QStringLiteral("TextColor"), kDefaultColour)),
+    QCOMPARE(colourText(::constantColor(store, QStringLiteral("TextColor"), kDefaultColour)),
              colourText(kDefaultColour));
     QCOMPARE(store.widgetSkin(QStringLiteral("x")), nullptr);
     QCOMPARE(store.widgetNamesOfType(QStringLiteral("groupBox")), QStringList());
@@ -271,7 +272,7 @@ void TestConfigStore::constantColor()
 
     ConfigStore store;
     QVERIFY(store.load(oneEntry("constants", "TextColor", value)));
-    const QColor colour = store.constantColor(QStringLiteral("TextColor"), kDefaultColour);
+    const QColor colour = ::constantColor(store, QStringLiteral("TextColor"), kDefaultColour);
     QVERIFY(colour.isValid());
     QCOMPARE(colourText(colour), colourText(expected));
 }

@@ -1,6 +1,10 @@
 #include "SkinDump.h"
 
+#include "config/ColorText.h"
 #include "config/WidgetSkin.h"
+#include "ui/SkinColors.h"
+
+#include <QColor>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +36,8 @@ class TestWidgetSkin : public QObject
     Q_OBJECT
 
 private slots:
+    void colorTextAgreesWithQColor_data();
+    void colorTextAgreesWithQColor();
     void emptyEntryHasEveryDefault();
     void unknownKeysAreIgnored();
     void stringFieldsReadTheirOwnKeys();
@@ -244,9 +250,9 @@ void TestWidgetSkin::colours()
 
     const WidgetSkin skin = skinFrom(json);
     QCOMPARE(skin.hasTextColor, hasTextColor);
-    QCOMPARE(colourText(skin.textColor), colourText(textColor));
+    QCOMPARE(colourText(colorFromText(skin.textColor)), colourText(textColor));
     QCOMPARE(skin.hasOutlineColor, hasOutlineColor);
-    QCOMPARE(colourText(skin.outlineColor), colourText(outlineColor));
+    QCOMPARE(colourText(colorFromText(skin.outlineColor)), colourText(outlineColor));
 }
 
 void TestWidgetSkin::font_data()
@@ -410,6 +416,26 @@ void TestWidgetSkin::flags()
                                                          : &want.progressInverted;
     *flag = expected;
     QCOMPARE(skinFields(skin), skinFields(want));
+}
+
+void TestWidgetSkin::colorTextAgreesWithQColor_data()
+{
+    // nyxpack check, which has no GUI module, tells colours apart as the window will.
+    QTest::addColumn<QString>("text");
+    for (const QString &name : QColor::colorNames())
+        QTest::addRow("%s", qPrintable(name)) << name;
+    for (const char *text :
+         {"#123", "#112233", "#80112233", "#111222333", "#111122223333", "#12", "#1234",
+          "#12345", "#1234567", "#1234567890", "#11223g", "#", "", "Red", "ALICEBLUE", "alice blue",
+          "rebeccapurple", "nocolour", "red ", " red", "#ABCDEF", "transparent", "Transparent",
+          "rgb(1,2,3)", "12", "grey50"})
+        QTest::addRow("text '%s'", text) << QString::fromLatin1(text);
+}
+
+void TestWidgetSkin::colorTextAgreesWithQColor()
+{
+    QFETCH(QString, text);
+    QCOMPARE(isColorText(text), colorFromText(text).isValid());
 }
 
 QTEST_GUILESS_MAIN(TestWidgetSkin)

@@ -7,6 +7,7 @@
 #include "ReleaseRules.h"
 
 #include "config/AssetPaths.h"
+#include "config/ColorText.h"
 #include "config/ConfigStore.h"
 #include "config/ResourceLayout.h"
 #include "config/SealedFile.h"
@@ -14,7 +15,6 @@
 #include "install/PatchPlacement.h"
 #include "install/PackageFormat.h"
 
-#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -245,7 +245,7 @@ QString kindProblem(const QJsonValue &value, configkeys::Kind kind)
         return value.isString() ? QString()
                                 : QStringLiteral("must be a string; this reads as empty text");
     case configkeys::Kind::Colour:
-        return value.isString() && colorFromText(value.toString()).isValid()
+        return value.isString() && isColorText(value.toString())
                    ? QString()
                    : QStringLiteral("not a colour Qt reads (\"#RRGGBB\", \"#AARRGGBB\", a name); "
                                     "the built-in colour is used");

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the engine and nyxpack alone, with Qt Core as the only Qt module CMake is asked for,
+# in build-engine/: a GUI header in the engine then fails to compile. Then checks that the
+# nyxpack of the normal build (build/, or the folder given) loads no Qt GUI library either.
+# scripts/test.sh calls it. Usage: bash scripts/engine-check.sh [extra cmake configure arguments...]
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+source scripts/jobs.sh "$@"
+set -- ${nyxor_args[@]+"${nyxor_args[@]}"}
+
+launcher=()
+command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build-engine -DCMAKE_BUILD_TYPE=Release -DNYXOR_ENGINE_ONLY=ON "${launcher[@]}" "$@" \
+    > build-engine.log 2>&1 || { cat build-engine.log; exit 1; }
+cmake --build build-engine --target nyxpack -j"$NYXOR_JOBS" > build-engine.log 2>&1 ||
+    { cat build-engine.log; echo "engine-check: the engine does not build on Qt Core alone" >&2; exit 1; }
+rm -f build-engine.log
+for nyxpack in build-engine/bin/nyxpack build/bin/nyxpack; do
+    [[ -x "$nyxpack" ]] || continue
+    if ldd "$nyxpack" | grep -E 'libQt6(Gui|Widgets)'; then
+        echo "engine-check: $nyxpack loads Qt's GUI libraries" >&2
+        exit 1
+    fi
+done
+echo "engine-check: the engine and nyxpack build and run on Qt Core alone"
