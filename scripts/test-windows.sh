@@ -34,13 +34,20 @@ if [[ "${NYXOR_SKIP_BUILD:-0}" != 1 ]]; then
 fi
 bash scripts/deps.sh --windows
 
+# nyxpack is the engine and a console: on Windows too it takes nothing of Qt but Core.
+if x86_64-w64-mingw32-objdump -p "$win/bin/nyxpack.exe" | grep -E 'DLL Name: Qt6(Gui|Widgets)'; then
+    echo "test-windows: nyxpack.exe imports Qt's GUI libraries" >&2
+    exit 1
+fi
+
 source "$root/tests/windows/wine-env.sh"
 nyxor_wine_start "$win"
 trap nyxor_wine_stop EXIT
 
-# A test that fails is run once more: under Wine, beside the other suites, two timing-bound
-# checks fail now and then (a fault-suite install that did not end within 60 s, once in some
-# 220 runs; the background clock's one-request count under load). Both still fail the leg when
-# they fail twice; scripts/test-windows.sh -- --repeat until-pass:1 shows each first failure.
+# A test that fails is run once more: under Wine, beside the other suites, timing-bound checks
+# fail now and then (the background clock's one-request count, the sound hold at start-up,
+# under load). They still fail the leg when they fail twice; scripts/test-windows.sh --
+# --repeat until-pass:1 shows each first failure. (A nyxpack run that does not end, which
+# Wine shows about once in some hundred runs under load, the fault suite handles itself.)
 ctest --test-dir "$win" --output-on-failure --no-tests=error -j"$jobs" --repeat until-pass:2 \
     "${ctest_args[@]}"
