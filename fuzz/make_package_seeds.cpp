@@ -4,8 +4,9 @@
 
 #include "PackageSetup.h"
 
+#include "config/Rc4.h"
 #include "install/PackageFormat.h"
-#include "install/PayloadCodec.h"
+#include "install/PackageWriter.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -24,8 +25,7 @@ struct Carrier
 
     Carrier &add(const QString &path, const QByteArray &content)
     {
-        const QByteArray payload = encodePayload(content, key());
-        records += PackageFormat::recordHeaderBytes(path, payload.size()) + payload;
+        records += PackageWriter::record(path, content, key());
         return *this;
     }
     QByteArray bytes() const
@@ -106,7 +106,7 @@ int main(int argc, char **argv)
 
     // A payload announcing more content than is held in memory: the streamed path.
     Carrier streamed;
-    QByteArray big = encodePayload("x", Carrier::key());
+    QByteArray big = PackageWriter::payload("x", Carrier::key());
     {
         QByteArray head = rc4Copy(big.left(4), Carrier::key());
         head[0] = char(0x03); // about 50 MiB announced, one byte present

@@ -2,7 +2,7 @@
 
 #include "config/ConfigStore.h"
 #include "install/PackageFormat.h"
-#include "install/PayloadCodec.h"
+#include "install/PackageWriter.h"
 
 #include <QtGlobal>
 
@@ -13,13 +13,12 @@ PackageFixture::PackageFixture(const QByteArray &packageKey)
 
 QByteArray PackageFixture::payloadFor(const QByteArray &content) const
 {
-    return encodePayload(content, m_key);
+    return PackageWriter::payload(content, m_key);
 }
 
 PackageFixture &PackageFixture::add(const QString &path, const QByteArray &content)
 {
-    const QByteArray payload = payloadFor(content);
-    m_records += PackageFormat::recordHeaderBytes(path, payload.size()) + payload;
+    m_records += PackageWriter::record(path, content, m_key);
     return *this;
 }
 

@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// Builds package streams by hand, including damaged and hostile ones, for the engine tests.
+// Builds package streams for the engine tests: well-formed records as the package writer makes
+// them, damaged and hostile ones by hand.
 class PackageFixture
 {
 public:

@@ -5,111 +5,25 @@
 #include "install/Manifest.h"
 #include "install/PatchPlacement.h"
 #include "install/PackageFormat.h"
-#include "install/PayloadCodec.h"
+#include "install/PackageWriter.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSemaphore>
-#include <QTemporaryFile>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <deque>
-#include <memory>
+#include <vector>
 
 namespace {
 
-// Payload lengths are signed 32-bit counts in the format; stay clear of the limit.
-constexpr qint64 kMaxContent = 0x7f000000;
-constexpr qint64 kMaxPayload = 0x7fffffff; // exclusive
-
-// Files above this are streamed through a temporary file instead of being held in memory.
-constexpr qint64 kStreamAbove = 64 * 1024 * 1024;
-constexpr qint64 kStreamChunk = 1024 * 1024;
-
-struct PackJob
+// One file of the patch folder, as the listing found it (its size read once, there).
+struct PackFile
 {
     QString rel;
-    QString source;
     qint64 size = 0;
-    bool streamed = false; // encoded by the writer when its turn comes, not on the pool
-    QByteArray payload;
-    QString error;
-    QSemaphore done;
 };
-
-// Encodes job's file a chunk at a time into a temporary file in tempDir, then writes the
-// record to records. Memory stays at a few chunks whatever the file's size.
-bool writeStreamed(const PackJob &job, const QByteArray &key, const QString &tempDir,
-                   QIODevice &records, QString &error)
-{
-    if (job.size > kMaxContent) { // grew since it was checked
-        error = QStringLiteral("%1 is too large for the package format").arg(job.rel);
-        return false;
-    }
-    QFile file(job.source);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read %1").arg(job.source);
-        return false;
-    }
-    // Beside the output rather than in the system temp folder, which may be held in memory.
-    QTemporaryFile temp(tempDir + QStringLiteral("/.nyxpack-XXXXXX"));
-    if (!temp.open()) {
-        error = QStringLiteral("cannot create a temporary file in %1").arg(tempDir);
-        return false;
-    }
-    qint64 payloadSize = 0;
-    PayloadEncoder encoder(key, quint32(job.size), [&](const char *data, qsizetype n) {
-        payloadSize += n;
-        return payloadSize < kMaxPayload && temp.write(data, n) == n;
-    });
-    QByteArray chunk(kStreamChunk, Qt::Uninitialized);
-    qint64 read = 0;
-    bool encoded = true;
-    for (;;) {
-        const qint64 n = file.read(chunk.data(), chunk.size());
-        if (n < 0) {
-            error = QStringLiteral("cannot read %1").arg(job.source);
-            return false;
-        }
-        if (n == 0)
-            break;
-        read += n;
-        if (read > job.size || !(encoded = encoder.feed(chunk.constData(), n)))
-            break;
-    }
-    encoded = encoded && encoder.finish();
-    if (!encoded || read != job.size) {
-        if (payloadSize >= kMaxPayload)
-            error = QStringLiteral("%1 is too large for the package format").arg(job.rel);
-        else if (encoder.sinkFailed())
-            error = QStringLiteral("cannot write the temporary file %1").arg(temp.fileName());
-        else if (read != job.size)
-            error = QStringLiteral("%1 changed while it was being packed").arg(job.source);
-        else
-            error = QStringLiteral("cannot compress %1").arg(job.source);
-        return false;
-    }
-    if (!temp.flush() || !temp.seek(0)) {
-        error = QStringLiteral("cannot read back the temporary file %1").arg(temp.fileName());
-        return false;
-    }
-    records.write(PackageFormat::recordHeaderBytes(job.rel, payloadSize));
-    for (qint64 left = payloadSize; left > 0;) {
-        const qint64 n = temp.read(chunk.data(), qMin(left, qint64(chunk.size())));
-        if (n <= 0) {
-            error = QStringLiteral("cannot read back the temporary file %1").arg(temp.fileName());
-            return false;
-        }
-        records.write(chunk.constData(), n);
-        left -= n;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -120,7 +34,7 @@ int packCommand(const QStringList &args)
         QStringLiteral("Build a package of every file under PATCH_DIR. OUT is the carrier's bytes "
                        "(if given), the marker line, the flag line and the entry records; with "
                        "--side the flag is 1 and the records go to \"Nyxor.nyx\" beside OUT."),
-        QStringLiteral("PATCH_DIR --config CFG -o OUT [--carrier FILE] [--side]"));
+        QStringLiteral("PATCH_DIR --config CFG -o OUT [--carrier FILE] [--side] [--level N]"));
     cli::addConfigOption(command.parser());
     command.parser().addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
                                                   QStringLiteral("Package to write."),
@@ -130,6 +44,13 @@ int packCommand(const QStringList &args)
         QStringLiteral("FILE")));
     command.parser().addOption(QCommandLineOption(
         QStringLiteral("side"), QStringLiteral("Write the records to Nyxor.nyx beside OUT.")));
+    command.parser().addOption(QCommandLineOption(
+        QStringLiteral("level"),
+        QStringLiteral("Compression level, %1 (fastest) to %2 (smallest); default %3.")
+            .arg(PackageWriter::MinLevel)
+            .arg(PackageWriter::MaxLevel)
+            .arg(PackageWriter::DefaultLevel),
+        QStringLiteral("N")));
     command.parser().addPositionalArgument(QStringLiteral("PATCH_DIR"),
                                            QStringLiteral("Folder laid out like the game folder."));
     if (const int rc = command.parse(args, 1); rc >= 0)
@@ -137,6 +58,17 @@ int packCommand(const QStringList &args)
     if (const int rc = command.requireOptions({QStringLiteral("config"), QStringLiteral("output")});
         rc >= 0)
         return rc;
+    PackageWriter::Options options;
+    if (command.isSet(QStringLiteral("level"))) {
+        bool ok = false;
+        options.level = command.value(QStringLiteral("level")).toInt(&ok, 10);
+        if (!ok || options.level < PackageWriter::MinLevel ||
+            options.level > PackageWriter::MaxLevel)
+            return command.usageError(QStringLiteral("--level takes a number from %1 to %2, not %3")
+                                          .arg(PackageWriter::MinLevel)
+                                          .arg(PackageWriter::MaxLevel)
+                                          .arg(command.value(QStringLiteral("level"))));
+    }
     QString error;
     if (!cli::loadConfig(command.value(QStringLiteral("config")), &error))
         return cli::fail(QStringLiteral("nyxpack: ") + error);
@@ -149,24 +81,30 @@ int packCommand(const QStringList &args)
         return cli::fail(QStringLiteral("nyxpack pack: ") + problem);
     const QString patchFolder = patchFolderName();
 
-    QStringList files;
+    // The listing's file information carries the size: no file is looked up again by name.
+    std::vector<PackFile> files;
+    const QDir root(dir);
     QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(dir).relativeFilePath(it.next()));
-    std::sort(files.begin(), files.end());
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        files.push_back({root.relativeFilePath(info.filePath()), info.size()});
+    }
+    std::sort(files.begin(), files.end(),
+              [](const PackFile &a, const PackFile &b) { return a.rel < b.rel; });
     // A folder with nothing to pack is almost always the wrong folder given, and its package
     // would install nothing while reporting success: refused like any other unusable input.
-    if (files.isEmpty())
+    if (files.empty())
         return cli::fail(
             QStringLiteral("nyxpack pack: %1 holds no file to pack; nothing written").arg(dir));
     int refused = 0;
-    for (const QString &rel : files) {
-        QString problem = entryPathProblem(rel, patchFolder);
-        if (problem.isEmpty() && QFileInfo(dir + QLatin1Char('/') + rel).size() > kMaxContent)
+    for (const PackFile &file : files) {
+        QString problem = entryPathProblem(file.rel, patchFolder);
+        if (problem.isEmpty() && file.size > PackageWriter::MaxContent)
             problem = QStringLiteral("larger than the package format allows (2 GiB)");
         if (!problem.isEmpty()) {
-            cli::err(QStringLiteral("nyxpack pack: refused %1: %2").arg(rel, problem));
+            cli::err(QStringLiteral("nyxpack pack: refused %1: %2").arg(file.rel, problem));
             ++refused;
         }
     }
@@ -212,60 +150,26 @@ int packCommand(const QStringList &args)
     out.write(QByteArray(PackageFormat::Marker) + '\n' + (side ? "1\n" : "0\n"));
     QSaveFile &records = side ? sideOut : out;
 
-    // Files are compressed on several threads and written in sorted order; large ones are
-    // streamed by this thread when their turn comes, while the pool goes on with the next.
-    const QByteArray key = PackageFormat::packageKeyFromConfig();
-    QThreadPool pool;
-    pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 8));
-    std::deque<std::shared_ptr<PackJob>> window;
+    // Blocks are compressed on every processor and written in sorted order; a large entry's
+    // payload is put together beside the output rather than in the system temp folder, which
+    // may be held in memory.
+    options.spillFolder = QFileInfo(recordsPath).absolutePath();
+    PackageWriter writer(records, PackageFormat::packageKeyFromConfig(), options);
     qint64 contentBytes = 0;
-    auto writeFront = [&]() -> bool {
-        const std::shared_ptr<PackJob> job = window.front();
-        window.pop_front();
-        if (job->streamed)
-            return writeStreamed(*job, key, QFileInfo(recordsPath).absolutePath(), records, error);
-        job->done.acquire();
-        if (!job->error.isEmpty()) {
-            error = job->error;
-            return false;
-        }
-        records.write(PackageFormat::recordHeaderBytes(job->rel, job->payload.size()));
-        records.write(job->payload);
-        return true;
-    };
     bool ok = true;
-    for (const QString &rel : std::as_const(files)) {
-        auto job = std::make_shared<PackJob>();
-        job->rel = rel;
-        job->source = dir + QLatin1Char('/') + rel;
-        job->size = QFileInfo(job->source).size();
-        contentBytes += job->size;
-        job->streamed = job->size > kStreamAbove;
-        window.push_back(job);
-        if (!job->streamed) {
-            pool.start([job, key] {
-                QFile file(job->source);
-                if (!file.open(QIODevice::ReadOnly)) {
-                    job->error = QStringLiteral("cannot read %1").arg(job->source);
-                } else {
-                    job->payload = encodePayload(file.readAll(), key);
-                    if (job->payload.size() >= kMaxPayload)
-                        job->error =
-                            QStringLiteral("%1 is too large for the package format").arg(job->rel);
-                }
-                job->done.release();
-            });
-        }
-        if (int(window.size()) >= 2 * pool.maxThreadCount() && !(ok = writeFront()))
+    for (const PackFile &file : files) {
+        contentBytes += file.size;
+        if (!(ok = writer.addFile(file.rel, dir + QLatin1Char('/') + file.rel, file.size)))
             break;
     }
-    while (ok && !window.empty())
-        ok = writeFront();
-    pool.waitForDone();
+    ok = writer.finish() && ok;
     if (!ok) {
         out.cancelWriting();
         sideOut.cancelWriting();
-        return cli::fail(QStringLiteral("nyxpack pack: ") + error);
+        if (writer.deviceFailed())
+            return cli::fail(
+                QStringLiteral("nyxpack: cannot write %1").arg(side ? recordsPath : outPath));
+        return cli::fail(QStringLiteral("nyxpack pack: ") + writer.errorString());
     }
     if (!out.commit() || (side && !sideOut.commit()))
         return cli::fail(QStringLiteral("nyxpack: cannot write %1").arg(outPath));
@@ -279,7 +183,7 @@ int packCommand(const QStringList &args)
             QFile::setPermissions(outPath, QFileInfo(outPath).permissions() | exec);
     }
     cli::out(QStringLiteral("%1 files (%2 bytes) packed into %3")
-                 .arg(files.size())
+                 .arg(qsizetype(files.size()))
                  .arg(contentBytes)
                  .arg(side ? outPath + QStringLiteral(" + ") + recordsPath : outPath));
     return cli::Ok;
