@@ -11,6 +11,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QThreadPool>
+#include <QtEndian>
 
 #include <zlib.h>
 
@@ -34,10 +35,7 @@ constexpr qsizetype kKeptResult = 256 * 1024;
 
 void putBigEndian32(char *p, quint32 value)
 {
-    p[0] = char(value >> 24);
-    p[1] = char(value >> 16);
-    p[2] = char(value >> 8);
-    p[3] = char(value);
+    qToBigEndian(value, p);
 }
 
 // The two bytes zlib puts before a stream (RFC 1950) for a 32 KiB window at this level.

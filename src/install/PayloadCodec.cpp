@@ -1,5 +1,7 @@
 #include "PayloadCodec.h"
 
+#include <QtEndian>
+
 #include <zlib.h>
 
 #include <cstring>
@@ -7,8 +9,7 @@
 namespace {
 quint32 readBigEndian32(const char *p)
 {
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+    return qFromBigEndian<quint32>(p);
 }
 
 // Payloads stay below 2 GiB, so one zlib call per buffer is enough (its counters are 32-bit).
@@ -209,8 +210,8 @@ bool PayloadEncoder::emitHeader()
     if (m_headerSent)
         return true;
     m_headerSent = true;
-    char header[4] = {char(m_contentSize >> 24), char(m_contentSize >> 16),
-                      char(m_contentSize >> 8), char(m_contentSize)};
+    char header[4];
+    qToBigEndian(m_contentSize, header);
     return emitEncrypted(header, 4);
 }
 
