@@ -44,11 +44,6 @@ ManifestRead readManifestFile(const QString &path)
     return read;
 }
 
-QMap<QString, QJsonObject> readManifestEntries(const QString &manifestPath)
-{
-    return manifestEntriesByPath(readManifestFile(manifestPath).files);
-}
-
 QMap<QString, QJsonObject> manifestEntriesByPath(const QJsonArray &files)
 {
     QMap<QString, QJsonObject> byPath;

@@ -22,10 +22,8 @@ struct ManifestRead
 };
 ManifestRead readManifestFile(const QString &path);
 
-// The manifest's file entries by path; empty when it is missing or does not parse.
-QMap<QString, QJsonObject> readManifestEntries(const QString &manifestPath);
-// The same from an already parsed "files" array; a path listed twice gets one entry, its
-// later content with its first action and backup.
+// A parsed "files" array by path; a path listed twice gets one entry, its later content with
+// its first action and backup.
 QMap<QString, QJsonObject> manifestEntriesByPath(const QJsonArray &files);
 
 // Writes files as the manifest of root, atomically and synced to the disk. False when it
