@@ -11,6 +11,7 @@
 #include "FuzzSupport.h"
 
 #include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 #include "install/EntryPath.h"
 #include "install/Journal.h"
 #include "install/InstallRecord.h"
@@ -57,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                    QStringLiteral("action and backup disagree: ") + r.action);
     }
 
-    ConfigStore &config = ConfigStore::instance();
-    config.clear();
+    ConfigStore config;
     if (!config.load(R"({"general": {"EnableBackup": true}})"))
         fuzz::fail("load", QStringLiteral("the journal fuzzer's configuration does not parse"));
+    const InstallSettings settings = InstallSettings::fromConfig(config);
 
     const fuzz::Sandbox box;
     const QString game = QStringLiteral("a/b/game");
@@ -90,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const fuzz::Tree outside = fuzz::snapshot(box.path(), game);
     const fuzz::Tree before = fuzz::snapshot(root);
 
-    foldInstallJournal(root);
+    foldInstallJournal(root, settings);
     QString error;
-    const bool restored = restoreFromManifest(root, &error);
+    const bool restored = restoreFromManifest(root, settings, &error);
 
     const QString escaped = fuzz::firstDifference(outside, fuzz::snapshot(box.path(), game));
     FUZZ_CHECK(escaped.isEmpty(), QStringLiteral("outside the game folder: ") + escaped);

@@ -13,6 +13,7 @@
 #include "PackageSetup.h"
 
 #include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 #include "install/PackageFormat.h"
 #include "install/StartInstall.h"
 #include "uninstall/Restore.h"
@@ -23,6 +24,7 @@
 namespace {
 
 const QString kNest = QStringLiteral("a/b/c/d/");
+InstallSettings settings; // from packagefuzz::kConfig, once
 
 // What follows the flag line, or nothing when there is no marker.
 QByteArray recordsAfterFlag(const QByteArray &carrier)
@@ -43,8 +45,10 @@ QByteArray recordsAfterFlag(const QByteArray &carrier)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    if (!ConfigStore::instance().load(packagefuzz::kConfig))
+    ConfigStore config;
+    if (!config.load(packagefuzz::kConfig))
         fuzz::fail("load", QStringLiteral("the package fuzzer's configuration does not parse"));
+    settings = InstallSettings::fromConfig(config);
     return 0;
 }
 
@@ -70,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const int installs = (size > 0 && (data[0] & 1)) ? 2 : 1;
     for (int i = 0; i < installs; ++i) {
-        StartInstall worker;
+        StartInstall worker(settings);
         worker.exportGameData(carrier, root + QStringLiteral("/Game.exe"));
     }
     QString restoreError;
-    const bool hadManifest = QFile::exists(installManifestPath(root));
-    const bool restored = hadManifest && restoreFromManifest(root, &restoreError);
+    const bool hadManifest = QFile::exists(installManifestPath(root, settings));
+    const bool restored = hadManifest && restoreFromManifest(root, settings, &restoreError);
 
     const QString escaped = fuzz::firstDifference(outside, fuzz::snapshot(box.path(), game));
     FUZZ_CHECK(escaped.isEmpty(), QStringLiteral("outside the game folder: ") + escaped);

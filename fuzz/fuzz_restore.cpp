@@ -11,6 +11,7 @@
 #include "FuzzSupport.h"
 
 #include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 #include "install/EntryPath.h"
 #include "uninstall/Restore.h"
 
@@ -64,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const Layout &chosen = layout(data[0] & 1);
     const QByteArray manifest = fuzz::bytes(data + 1, size - 1);
-    ConfigStore &config = ConfigStore::instance();
-    config.clear();
+    ConfigStore config;
     if (!config.load(chosen.config))
         fuzz::fail("load", QStringLiteral("the restore fuzzer's configuration does not parse"));
+    const InstallSettings settings = InstallSettings::fromConfig(config);
 
     const fuzz::Sandbox box;
     const QString game = QStringLiteral("a/b/game");
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const fuzz::Tree before = fuzz::snapshot(root);
 
     QString error;
-    restoreFromManifest(root, &error);
+    restoreFromManifest(root, settings, &error);
 
     const QString escaped = fuzz::firstDifference(outside, fuzz::snapshot(box.path(), game));
     FUZZ_CHECK(escaped.isEmpty(), QStringLiteral("outside the game folder: ") + escaped);

@@ -2,6 +2,7 @@
 // and the shortcut work on, and the buttons follow whether it is usable.
 
 #include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 #include "game/SteamLibrary.h"
 #include "install/DiskCase.h"
 #include "install/Journal.h"
@@ -125,8 +126,10 @@ void MainWindow::refreshUninstallButton()
     // A journal found here is what a killed install left; folding it makes that install
     // uninstallable. Never while this window's own install or another run is writing it: the
     // record is then only looked at.
+    const InstallSettings settings = InstallSettings::fromConfig(ConfigStore::instance());
     GameFolderLock lock;
     if (!installThread || !installThread->isRunning())
-        lock.tryLockForReading(gameFolder, [this] { foldInstallJournal(gameFolder); });
-    ui->UninstallButton->setEnabled(backupEnabled && hasInstallRecord(gameFolder));
+        lock.tryLockForReading(gameFolder,
+                               [this, &settings] { foldInstallJournal(gameFolder, settings); });
+    ui->UninstallButton->setEnabled(backupEnabled && hasInstallRecord(gameFolder, settings));
 }

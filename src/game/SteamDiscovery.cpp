@@ -2,6 +2,7 @@
 
 #include "config/AssetPaths.h"
 #include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 #include "game/SteamAppState.h"
 #include "game/SteamLibrary.h"
 #include "platform/GameFolderLock.h"
@@ -21,12 +22,12 @@ namespace {
 // The Steam build the patch was installed over, as its install recorded it. Read under the
 // folder's shared lock, as the uninstall button's refresh reads the record: empty while
 // another run is changing it, and when there is no record or it names no build.
-QString installedSteamBuild(const QString &gameFolder)
+QString installedSteamBuild(const QString &gameFolder, const InstallSettings &settings)
 {
     GameFolderLock lock;
     if (!lock.tryLock(gameFolder, GameFolderLock::Shared))
         return QString();
-    QFile manifest(installManifestPath(gameFolder));
+    QFile manifest(installManifestPath(gameFolder, settings));
     if (!manifest.open(QIODevice::ReadOnly))
         return QString();
     return QJsonDocument::fromJson(manifest.readAll())
@@ -64,7 +65,9 @@ void MainWindow::detectSteamGame()
     // Steam updated the game after the patch went in: the update may have put original files
     // back. Installing again re-applies the patch, so Install stays as it is.
     const SteamAppState steam = steamAppStateOf(gameFolder);
-    const QString installedBuild = steam.found ? installedSteamBuild(gameFolder) : QString();
+    const QString installedBuild =
+        steam.found ? installedSteamBuild(gameFolder, InstallSettings::fromConfig(config))
+                    : QString();
     if (!installedBuild.isEmpty() && !steam.buildId.isEmpty() && installedBuild != steam.buildId) {
         ui->LabelLog->setText(config.constantString(
             QStringLiteral("MsgGameUpdatedSincePatch"),

@@ -2,7 +2,6 @@
 
 #include "EntryPath.h"
 #include "GameFileWriter.h"
-#include "Manifest.h"
 #include "StartInstall.h"
 #include "platform/FileReplace.h"
 
@@ -25,7 +24,7 @@ bool backupGameFile(const QString &root, const QString &path, const QString &bac
 bool StartInstall::backupOriginal(const QString &root, const QString &path, QString *recorded)
 {
     // Joined as plain text: the manifest keeps the package's own spelling of the path.
-    const QString relative = backupRelativeDir() + QLatin1Char('/') + path;
+    const QString relative = settings.backupDir + QLatin1Char('/') + path;
     if (!backupGameFile(root, path, relative))
         return false;
     if (recorded)

@@ -2,6 +2,7 @@
 // worker on a thread of its own and keep the window busy until it reports back.
 
 #include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 #include "install/Manifest.h"
 #include "PatchPlacement.h"
 #include "install/StartInstall.h"
@@ -42,6 +43,8 @@ QString MainWindow::nearestExistingDir(const QString &path)
 void MainWindow::on_InstallButton_clicked()
 {
     const ConfigStore &config = ConfigStore::instance();
+    // The engine's settings for this run, read once: the checks here and the worker agree.
+    const InstallSettings settings = InstallSettings::fromConfig(config);
     const QString dir = nearestExistingDir(gameFolder);
 
     if (!folderWritable(dir)) {
@@ -69,7 +72,8 @@ void MainWindow::on_InstallButton_clicked()
     // A picked folder, a configuration that would make a game folder the patch's, a game that
     // has a folder of its own by the patch folder's name, or one Steam is still updating:
     // refused before anything changes.
-    if (const QString problem = installPlaceProblem(gameExePath, true); !problem.isEmpty()) {
+    if (const QString problem = installPlaceProblem(gameExePath, true, settings);
+        !problem.isEmpty()) {
         ui->LabelLog->setText(problem);
         ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextExFailColor"),
                                                         QColor(255, 102, 102, 255)));
@@ -82,7 +86,7 @@ void MainWindow::on_InstallButton_clicked()
     {
         GameFolderLock probe;
         if (!probe.tryLock(QFileInfo(gameExePath).absolutePath(), GameFolderLock::Exclusive)) {
-            ui->LabelLog->setText(GameFolderLock::busyMessage());
+            ui->LabelLog->setText(settings.texts.installBusy);
             ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextExFailColor"),
                                                             QColor(255, 102, 102, 255)));
             return;
@@ -129,7 +133,7 @@ void MainWindow::on_InstallButton_clicked()
 
     auto *thread = new QThread(this);
     installThread = thread;
-    auto *worker = new StartInstall;
+    auto *worker = new StartInstall(settings);
     worker->moveToThread(thread);
 
     // Copies: the worker reads them on its own thread, and neither changes while busy.

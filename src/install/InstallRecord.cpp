@@ -5,17 +5,18 @@
 #include "GameFileWriter.h"
 #include "Journal.h"
 #include "Manifest.h"
+#include "config/InstallSettings.h"
 #include "platform/FileReplace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-bool foldInstallJournal(const QString &gameFolder)
+bool foldInstallJournal(const QString &gameFolder, const InstallSettings &settings)
 {
     if (gameFolder.isEmpty())
         return true;
-    const QString manifestPath = joinClean(gameFolder, manifestRelativePath());
+    const QString manifestPath = joinClean(gameFolder, settings.manifestFile);
     const QString journal = InstallJournal::pathFor(manifestPath);
     if (!QFileInfo::exists(journal))
         return true;
@@ -29,23 +30,23 @@ bool foldInstallJournal(const QString &gameFolder)
         // temporaries in the patch folder, and uninstall then removes them.
         const QJsonArray files =
             InstallJournal::fold(gameFolder, manifestEntriesByPath(manifest.files), records);
-        if (!writeManifestFile(gameFolder, files))
+        if (!writeManifestFile(gameFolder, files, settings))
             return false;
     }
     if (!GameFiles::removeFile(journal))
         return false;
     syncFolder(QFileInfo(journal).absolutePath());
     NYX_FAULT_POINT("journal-folded");
-    const QString work = patchWorkFolder(gameFolder);
+    const QString work = patchWorkFolder(gameFolder, settings);
     if (!work.isEmpty())
         GameFiles::removeTemporaries(work);
     return true;
 }
 
-InstallRecord readInstallRecord(const QString &root)
+InstallRecord readInstallRecord(const QString &root, const InstallSettings &settings)
 {
     InstallRecord record;
-    const QString manifestPath = joinClean(root, manifestRelativePath());
+    const QString manifestPath = joinClean(root, settings.manifestFile);
     const QString journal = InstallJournal::pathFor(manifestPath);
     const ManifestRead manifest = readManifestFile(manifestPath);
     const bool hasJournal = QFileInfo::exists(journal);
@@ -64,16 +65,16 @@ InstallRecord readInstallRecord(const QString &root)
     return record;
 }
 
-void recordInstallRun(const QString &root, const QJsonArray &files)
+void recordInstallRun(const QString &root, const QJsonArray &files, const InstallSettings &settings)
 {
     // An empty list leaves an existing manifest exactly as it was.
-    if (!files.isEmpty() && !writeManifestFile(root, files))
+    if (!files.isEmpty() && !writeManifestFile(root, files, settings))
         return;
-    const QString journal = InstallJournal::pathFor(joinClean(root, manifestRelativePath()));
+    const QString journal = InstallJournal::pathFor(joinClean(root, settings.manifestFile));
     if (QFileInfo::exists(journal)) {
         GameFiles::removeFile(journal);
         NYX_FAULT_POINT("journal-removed");
-        const QString work = patchWorkFolder(root);
+        const QString work = patchWorkFolder(root, settings);
         if (!work.isEmpty()) {
             GameFiles::removeTemporaries(work);
             QDir().rmdir(work); // only when the run left nothing there

@@ -25,7 +25,7 @@
 #include "PayloadCodec.h"
 #include "Sha256.h"
 #include "InstallRun.h"
-#include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,10 +108,12 @@ struct Pending
 class InstallRun::Impl
 {
 public:
-    Impl(QIODevice &device, const QString &root, int start, int end, Progress progress)
+    Impl(QIODevice &device, const QString &root, const InstallSettings &settings, int start,
+         int end, Progress progress)
         : m_progress(std::move(progress))
         , m_device(device)
         , m_root(root)
+        , m_settings(settings)
         , m_start(start)
         , m_end(end)
         , m_diskCase(root)
@@ -152,6 +154,7 @@ private:
     const Progress m_progress;
     QIODevice &m_device;
     const QString m_root;
+    const InstallSettings m_settings;
     const int m_start;
     const int m_end;
     qint64 m_total = 0;
@@ -194,10 +197,10 @@ private:
 bool InstallRun::Impl::run()
 {
     m_total = m_device.size();
-    m_key = PackageFormat::packageKeyFromConfig();
-    m_recordSwitch = ConfigStore::instance().generalBool(QStringLiteral("EnableBackup"), false);
+    m_key = PackageFormat::packageKey(m_settings);
+    m_recordSwitch = m_settings.backupEnabled;
     m_rootPrefix = rootPrefixOf(QFileInfo(m_root).absoluteFilePath());
-    if (const QString backups = joinClean(m_rootPrefix, backupRelativeDir());
+    if (const QString backups = joinClean(m_rootPrefix, m_settings.backupDir);
         isInsideRoot(m_rootPrefix, backups))
         m_backupPrefix = backups + QLatin1Char('/');
     m_tempFolder = QFileInfo(m_root).absoluteFilePath();
@@ -223,8 +226,8 @@ bool InstallRun::Impl::run()
 bool InstallRun::Impl::startRecord()
 {
     // A journal that an interrupted run left is folded first, so that its backups are kept.
-    const QString manifest = joinClean(m_root, manifestRelativePath());
-    const bool folded = foldInstallJournal(m_root);
+    const QString manifest = joinClean(m_root, m_settings.manifestFile);
+    const bool folded = foldInstallJournal(m_root, m_settings);
     if (!m_recordSwitch)
         return true;
     if (!folded)
@@ -233,7 +236,7 @@ bool InstallRun::Impl::startRecord()
     m_previous = manifestEntriesByPath(previousFiles);
     for (const RecordedFile &file : recordedFiles(previousFiles, m_rootPrefix))
         m_previousByTarget.insert(filePathKey(file.full), file.entry);
-    const QString work = patchWorkFolder(m_root);
+    const QString work = patchWorkFolder(m_root, m_settings);
     if (!work.isEmpty() && makeFolder(work))
         m_tempFolder = work;
     const QString journal = InstallJournal::pathFor(manifest);
@@ -418,7 +421,7 @@ bool InstallRun::Impl::prepareBackup(const Pending &p, QString &backup, bool &ov
     const bool exists = QFileInfo::exists(p.target);
     // Where the game's copy goes: the one an earlier install made, replaced in place, so every
     // record of this file keeps naming one backup.
-    QString destination = backupRelativeDir() + QLatin1Char('/') + p.path;
+    QString destination = m_settings.backupDir + QLatin1Char('/') + p.path;
     if (previous) {
         const QString earlier = previous->value(QLatin1String("backup")).toString();
         const bool hadBackup = !entryBackupPath(m_rootPrefix, *previous).isEmpty();
@@ -580,7 +583,7 @@ bool InstallRun::Impl::fail(const QString &message)
         m_journalOpen = false;
         if (m_recordedThisRun > 0)
             carryOver();
-        recordInstallRun(m_root, entries);
+        recordInstallRun(m_root, entries, m_settings);
     }
     removeCreatedFolders();
     error = message;
@@ -627,9 +630,9 @@ void InstallRun::Impl::discardPending()
     m_pool.waitForDone();
 }
 
-InstallRun::InstallRun(QIODevice &device, const QString &root, int start, int end,
-                       Progress progress)
-    : d(std::make_unique<Impl>(device, root, start, end, std::move(progress)))
+InstallRun::InstallRun(QIODevice &device, const QString &root, const InstallSettings &settings,
+                       int start, int end, Progress progress)
+    : d(std::make_unique<Impl>(device, root, settings, start, end, std::move(progress)))
 {
 }
 

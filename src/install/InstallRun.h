@@ -7,9 +7,10 @@
 #include <memory>
 
 class QIODevice;
+struct InstallSettings;
 
 // One install run: reads entry records from a device's position to its end into a game
-// folder, with backups, journal and manifest as the record switch asks. The worker
+// folder, with backups, journal and manifest as the settings' record switch asks. The worker
 // (StartInstall) drives it and turns its outcome into signals; nothing here knows of them.
 class InstallRun
 {
@@ -24,7 +25,8 @@ public:
         QJsonArray entries;    // recorded by the run, with the earlier ones carried over
     };
 
-    InstallRun(QIODevice &device, const QString &root, int start, int end, Progress progress);
+    InstallRun(QIODevice &device, const QString &root, const InstallSettings &settings, int start,
+               int end, Progress progress);
     ~InstallRun();
     InstallRun(const InstallRun &) = delete;
     InstallRun &operator=(const InstallRun &) = delete;

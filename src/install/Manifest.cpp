@@ -4,7 +4,7 @@
 #include "EntryState.h"
 #include "FaultPoint.h"
 #include "GameFileWriter.h"
-#include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 #include "game/SteamAppState.h"
 #include "platform/FileReplace.h"
 
@@ -14,18 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-
-QString manifestRelativePath()
-{
-    return ConfigStore::instance().constantString(QStringLiteral("PatchManifestFile"),
-                                                  QStringLiteral("Nyxor/nyxor_install.json"));
-}
-
-QString backupRelativeDir()
-{
-    return ConfigStore::instance().constantString(QStringLiteral("PatchBackupDir"),
-                                                  QStringLiteral("Nyxor/bak"));
-}
 
 ManifestRead readManifestFile(const QString &path)
 {
@@ -61,25 +49,23 @@ QMap<QString, QJsonObject> manifestEntriesByPath(const QJsonArray &files)
     return byPath;
 }
 
-bool writeManifestFile(const QString &root, const QJsonArray &files)
+bool writeManifestFile(const QString &root, const QJsonArray &files,
+                       const InstallSettings &settings)
 {
-    const ConfigStore &config = ConfigStore::instance();
     QJsonObject top;
     top.insert(QLatin1String("manifestVersion"), 1);
-    top.insert(QLatin1String("patchVersion"),
-               config.constantString(QStringLiteral("PatchVersion"), QString()));
-    top.insert(QLatin1String("gameVersion"),
-               config.constantString(QStringLiteral("GameVersion"), QString()));
+    top.insert(QLatin1String("patchVersion"), settings.patchVersion);
+    top.insert(QLatin1String("gameVersion"), settings.gameVersion);
     top.insert(QLatin1String("installedAt"),
                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")));
-    top.insert(QLatin1String("backupDir"), backupRelativeDir());
+    top.insert(QLatin1String("backupDir"), settings.backupDir);
     top.insert(QLatin1String("files"), files);
     // The game's build as Steam has it, so that a later look can tell the game was updated
     // since the patch went in.
     if (const SteamAppState steam = steamAppStateOf(root); steam.found && !steam.buildId.isEmpty())
         top.insert(QLatin1String("steamBuildId"), steam.buildId);
 
-    const QString path = joinClean(root, manifestRelativePath());
+    const QString path = joinClean(root, settings.manifestFile);
     GameFiles::makeParentFolder(path);
     // Written atomically and synced: a failed write or a crash leaves the previous manifest,
     // never half of one, and the journal is removed only once this one is on the disk.
@@ -95,13 +81,13 @@ bool writeManifestFile(const QString &root, const QJsonArray &files)
     return true;
 }
 
-QString patchWorkFolder(const QString &root)
+QString patchWorkFolder(const QString &root, const InstallSettings &settings)
 {
     const QString rootPrefix = rootPrefixOf(root);
-    const QString manifest = joinClean(rootPrefix, manifestRelativePath());
+    const QString manifest = joinClean(rootPrefix, settings.manifestFile);
     const QString folder = QFileInfo(manifest).absolutePath();
     if (isInsideRoot(rootPrefix, folder))
         return folder;
-    const QString backups = joinClean(rootPrefix, backupRelativeDir());
+    const QString backups = joinClean(rootPrefix, settings.backupDir);
     return isInsideRoot(rootPrefix, backups) ? backups : QString();
 }

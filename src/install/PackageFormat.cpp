@@ -1,7 +1,7 @@
 #include "PackageFormat.h"
 
 #include "Sha256.h"
-#include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 
 #include <nyxor/BuildSettings.h>
 
@@ -80,11 +80,9 @@ QByteArray packageKey(const QString &gameExecutable, const QString &gameVersion)
     return Sha256::hash(seed);
 }
 
-QByteArray packageKeyFromConfig()
+QByteArray packageKey(const InstallSettings &settings)
 {
-    const ConfigStore &config = ConfigStore::instance();
-    return packageKey(config.constantString(QStringLiteral("GameExecutable"), QString()),
-                      config.constantString(QStringLiteral("GameVersion"), QString()));
+    return packageKey(settings.gameExecutable, settings.gameVersion);
 }
 
 QByteArray recordHeaderBytes(const QString &path, qint64 payloadSize)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QIODevice;
+struct InstallSettings;
 
 // The package stream inside a carrier file: leading bytes, the marker line, the flag line, then
 // (flag 0) the entry records inline or (any other flag) the records in a side file.
@@ -36,8 +37,8 @@ RecordHeader readRecordHeader(QIODevice &device);
 
 // SHA-256 of GameExecutable + "|" + GameVersion + the build's package salt.
 QByteArray packageKey(const QString &gameExecutable, const QString &gameVersion);
-// The same from the loaded configuration.
-QByteArray packageKeyFromConfig();
+// The same from the settings' game executable and version.
+QByteArray packageKey(const InstallSettings &settings);
 
 // The header lines of one record.
 QByteArray recordHeaderBytes(const QString &path, qint64 payloadSize);

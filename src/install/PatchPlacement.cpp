@@ -3,7 +3,7 @@
 #include "EntryPath.h"
 #include "Journal.h"
 #include "Manifest.h"
-#include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 #include "game/SteamAppState.h"
 
 #include <QDir>
@@ -11,11 +11,6 @@
 #include <QFileInfo>
 
 namespace {
-QString constantText(const char *key, const QString &fallback)
-{
-    return ConfigStore::instance().constantString(QLatin1String(key), fallback);
-}
-
 // A configured folder relative to the game folder, as one spelling: "/" separators, cleaned,
 // case-folded (Windows games, and folders on case-sensitive disks, are matched that way).
 QString folderKey(const QString &relative)
@@ -43,77 +38,60 @@ bool holdsAnyFile(const QString &folder)
 }
 } // namespace
 
-QString patchFolderName()
+QString patchFolderName(const InstallSettings &settings)
 {
     const QString manifest =
-        QString(manifestRelativePath()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QString(settings.manifestFile).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const qsizetype slash = manifest.indexOf(QLatin1Char('/'));
     return slash >= 1 ? manifest.left(slash) : QString();
 }
 
-QString patchPlacementProblem()
+QString patchPlacementProblem(const InstallSettings &settings)
 {
-    const QString data =
-        ConfigStore::instance().constantString(QStringLiteral("FolderData"), QString());
+    const QString &data = settings.dataFolder;
     if (data.trimmed().isEmpty())
         return QString();
     const QString dataKey = folderKey(data);
     QStringList ours;
-    if (!patchFolderName().isEmpty())
-        ours << patchFolderName();
-    ours << backupRelativeDir();
+    if (!patchFolderName(settings).isEmpty())
+        ours << patchFolderName(settings);
+    ours << settings.backupDir;
     for (const QString &folder : std::as_const(ours)) {
         if (foldersOverlap(folderKey(folder), dataKey))
-            return constantText(
-                       "MsgPatchFolderInGameData",
-                       QStringLiteral("Cấu hình sai: thư mục \"%1\" của bản Việt hóa trùng "
-                                      "với thư mục dữ liệu \"%2\" của game, gỡ Việt hóa sẽ "
-                                      "xoá mất file của game."))
-                .arg(folder, data);
+            return settings.texts.patchFolderInGameData.arg(folder, data);
     }
     return QString();
 }
 
-QString installPlaceProblem(const QString &gameExe, bool checkName)
+QString installPlaceProblem(const QString &gameExe, bool checkName, const InstallSettings &settings)
 {
     const QFileInfo exe(gameExe);
     // Its folder is the install root: a folder given here would put the patch one level up
     // (a path ending in a separator already names the root itself).
     if (!exe.fileName().isEmpty() && exe.isDir())
-        return constantText("MsgGameExeIsFolder",
-                            QStringLiteral("\"%1\" là thư mục, không phải file chạy game."))
-            .arg(QDir::toNativeSeparators(gameExe));
-    const QString wanted = QFileInfo(ConfigStore::instance().constantString(
-                                         QStringLiteral("GameExecutable"), QString()))
-                               .fileName();
+        return settings.texts.gameExeIsFolder.arg(QDir::toNativeSeparators(gameExe));
+    const QString wanted = QFileInfo(settings.gameExecutable).fileName();
     if (checkName && !wanted.isEmpty() && exe.fileName().compare(wanted, Qt::CaseInsensitive) != 0)
-        return constantText("MsgGameExeWrongName",
-                            QStringLiteral("File chạy game phải là \"%1\", không phải \"%2\"."))
-            .arg(wanted, exe.fileName());
-    if (const QString problem = patchPlacementProblem(); !problem.isEmpty())
+        return settings.texts.gameExeWrongName.arg(wanted, exe.fileName());
+    if (const QString problem = patchPlacementProblem(settings); !problem.isEmpty())
         return problem;
     // Steam is updating the game or has not finished installing it: its files are about to
     // change under the patch.
     if (const SteamAppState steam = steamAppStateOf(exe.absolutePath());
         steam.found && !steam.fullyInstalled())
-        return constantText("MsgGameNotReadyInSteam",
-                            QStringLiteral("Steam đang cập nhật hoặc chưa cài xong game. Hãy đợi "
-                                           "Steam xong rồi cài lại."));
+        return settings.texts.gameNotReadyInSteam;
 
-    const QString top = patchFolderName();
+    const QString top = patchFolderName(settings);
     if (top.isEmpty())
         return QString();
     const QString root = exe.absolutePath();
-    const QString manifest = joinClean(root, manifestRelativePath());
+    const QString manifest = joinClean(root, settings.manifestFile);
     const QFileInfo folder(joinClean(root, top));
     // An empty folder is what an interrupted run or uninstall may leave; one with files and no
     // record of ours is the game's, and uninstall would take it whole.
     const bool ours =
         QFileInfo::exists(manifest) || QFileInfo::exists(InstallJournal::pathFor(manifest));
     if (folder.exists() && !ours && (!folder.isDir() || holdsAnyFile(folder.filePath())))
-        return constantText("MsgPatchFolderTaken",
-                            QStringLiteral("Trong thư mục game đã có \"%1\" không phải của bản "
-                                           "Việt hóa này, không cài vào đó được."))
-            .arg(top);
+        return settings.texts.patchFolderTaken.arg(top);
     return QString();
 }

@@ -9,7 +9,6 @@
 #include "Manifest.h"
 #include "PatchPlacement.h"
 #include "PackageFormat.h"
-#include "config/ConfigStore.h"
 #include "platform/GameFolderLock.h"
 
 #include <QDir>
@@ -17,7 +16,13 @@
 #include <QFileInfo>
 
 StartInstall::StartInstall(QObject *parent)
+    : StartInstall(InstallSettings(), parent)
+{
+}
+
+StartInstall::StartInstall(const InstallSettings &settings, QObject *parent)
     : QObject(parent)
+    , settings(settings)
 {
 }
 
@@ -67,12 +72,13 @@ void StartInstall::exportGameData(const QString &exePath, const QString &filePat
     // anything.
     GameFolderLock lock;
     if (!lock.tryLock(root, GameFolderLock::Exclusive)) {
-        emit errorOccurred(GameFolderLock::busyMessage());
+        emit errorOccurred(settings.texts.installBusy);
         return;
     }
     // Checked again under the lock: the window and nyxpack check first, but the folder may
     // have changed since.
-    if (const QString problem = installPlaceProblem(filePath, false); !problem.isEmpty()) {
+    if (const QString problem = installPlaceProblem(filePath, false, settings);
+        !problem.isEmpty()) {
         emit errorOccurred(problem);
         return;
     }
@@ -92,14 +98,14 @@ void StartInstall::exportGameData(const QString &exePath, const QString &filePat
     }
     if (!ok)
         return;
-    if (ConfigStore::instance().generalBool(QStringLiteral("EnableBackup"), false))
+    if (settings.backupEnabled)
         writeManifest(root);
     emit installationFinished();
 }
 
 bool StartInstall::installEntries(QIODevice *device, const QString &root, int start, int end)
 {
-    InstallRun run(*device, root, start, end, [this](int value, bool now) {
+    InstallRun run(*device, root, settings, start, end, [this](int value, bool now) {
         if (now)
             emitProgressNow(value);
         else
@@ -114,5 +120,5 @@ bool StartInstall::installEntries(QIODevice *device, const QString &root, int st
 
 void StartInstall::writeManifest(const QString &root)
 {
-    recordInstallRun(root, entries);
+    recordInstallRun(root, entries, settings);
 }

@@ -1,7 +1,5 @@
 #include "GameFolderLock.h"
 
-#include "config/ConfigStore.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -69,14 +67,6 @@ QString GameFolderLock::lockFilePath(const QString &gameFolder)
             .left(32);
     return lockFolder() + QStringLiteral("/nyxor-") + QString::fromLatin1(hash) +
            QStringLiteral(".lock");
-}
-
-QString GameFolderLock::busyMessage()
-{
-    return ConfigStore::instance().constantString(
-        QStringLiteral("TextInstallBusy"),
-        QStringLiteral("Một lần cài hoặc gỡ khác đang chạy trên thư mục game này. "
-                       "Vui lòng đợi nó xong."));
 }
 
 bool GameFolderLock::tryLock(const QString &gameFolder, Mode mode)

@@ -36,8 +36,6 @@ public:
 
     // The lock file of a game folder: every spelling of one folder gives the same file.
     static QString lockFilePath(const QString &gameFolder);
-    // What a run that finds the folder busy tells the user (configuration text "TextInstallBusy").
-    static QString busyMessage();
 
 private:
     qintptr m_handle = -1;

@@ -1,5 +1,6 @@
 #include "Restore.h"
 
+#include "config/InstallSettings.h"
 #include "install/EntryPath.h"
 #include "install/EntryState.h"
 #include "install/FaultPoint.h"
@@ -24,33 +25,34 @@
 
 #include <algorithm>
 
-QString installManifestPath(const QString &gameFolder)
+QString installManifestPath(const QString &gameFolder, const InstallSettings &settings)
 {
     if (gameFolder.isEmpty())
         return QString();
-    return joinClean(gameFolder, manifestRelativePath());
+    return joinClean(gameFolder, settings.manifestFile);
 }
 
-QString backupFolderOf(const QString &gameFolder)
+QString backupFolderOf(const QString &gameFolder, const InstallSettings &settings)
 {
     return QDir::toNativeSeparators(
-        joinClean(QFileInfo(gameFolder).absoluteFilePath(), backupRelativeDir()));
+        joinClean(QFileInfo(gameFolder).absoluteFilePath(), settings.backupDir));
 }
 
-bool hasInstallRecord(const QString &gameFolder)
+bool hasInstallRecord(const QString &gameFolder, const InstallSettings &settings)
 {
-    const QString manifest = installManifestPath(gameFolder);
+    const QString manifest = installManifestPath(gameFolder, settings);
     return !manifest.isEmpty() &&
            (QFileInfo::exists(manifest) || QFileInfo::exists(InstallJournal::pathFor(manifest)));
 }
 
-bool checkManifestFilesWritable(const QString &gameFolder, QString *blocked)
+bool checkManifestFilesWritable(const QString &gameFolder, const InstallSettings &settings,
+                                QString *blocked)
 {
     // A journal left by a killed run lists files too; they are checked like the others.
-    const InstallRecord record = readInstallRecord(gameFolder);
+    const InstallRecord record = readInstallRecord(gameFolder, settings);
     if (!record.opened) {
         if (blocked)
-            *blocked = manifestRelativePath();
+            *blocked = settings.manifestFile;
         return false;
     }
 
@@ -158,18 +160,19 @@ bool failWith(QString *error, const QString &message)
 
 } // namespace
 
-bool restoreFromManifest(const QString &gameFolder, QString *error, QList<LeftFile> *left)
+bool restoreFromManifest(const QString &gameFolder, const InstallSettings &settings, QString *error,
+                         QList<LeftFile> *left)
 {
     if (left)
         left->clear();
     // Removing the patch folder would take the game's own files with it.
-    if (const QString problem = patchPlacementProblem(); !problem.isEmpty())
+    if (const QString problem = patchPlacementProblem(settings); !problem.isEmpty())
         return failWith(error, problem);
-    const QString manifestPath = installManifestPath(gameFolder);
+    const QString manifestPath = installManifestPath(gameFolder, settings);
     // A killed install's journal goes into the manifest first; where it cannot be written
     // (a full disk), the journal is read beside it.
-    foldInstallJournal(gameFolder);
-    const InstallRecord record = readInstallRecord(gameFolder);
+    foldInstallJournal(gameFolder, settings);
+    const InstallRecord record = readInstallRecord(gameFolder, settings);
     if (!record.opened)
         return failWith(error,
                         QStringLiteral("Không đọc được danh sách file đã cài: ") + manifestPath);
@@ -181,11 +184,11 @@ bool restoreFromManifest(const QString &gameFolder, QString *error, QList<LeftFi
     const QString root =
         QDir::cleanPath(QDir(QDir::fromNativeSeparators(gameFolder)).absolutePath());
     const QString rootPrefix = root + QLatin1Char('/');
-    const QString work = patchWorkFolder(root);
+    const QString work = patchWorkFolder(root, settings);
     // The backup folder holds the game's own copies: an entry that names one is never acted on,
     // or the copy a later entry puts back could be gone first. The copies go with the patch
     // folder once every file is back.
-    const QString backups = joinClean(rootPrefix, backupRelativeDir());
+    const QString backups = joinClean(rootPrefix, settings.backupDir);
     const QString backupPrefix =
         isInsideRoot(rootPrefix, backups) ? backups + QLatin1Char('/') : QString();
     QSet<QString> folders;
@@ -268,15 +271,15 @@ bool restoreFromManifest(const QString &gameFolder, QString *error, QList<LeftFi
     }
     NYX_FAULT_POINT("restore-folders-removed");
 
-    const QString manifest = joinClean(rootPrefix, manifestRelativePath());
+    const QString manifest = joinClean(rootPrefix, settings.manifestFile);
     const QString journal = InstallJournal::pathFor(manifest);
     // The shorter record is on the disk before any copy it does not list goes.
     if (!kept.isEmpty()) {
-        if (!writeManifestFile(root, kept))
+        if (!writeManifestFile(root, kept, settings))
             return failWith(error, QStringLiteral("Không thể ghi file tại: ") + manifest);
         NYX_FAULT_POINT("restore-record-kept");
     }
-    const QString top = patchFolderName();
+    const QString top = patchFolderName(settings);
     if (!top.isEmpty()) {
         const QString patchFolder = joinClean(rootPrefix, top);
         const QFileInfo info(patchFolder);
@@ -285,7 +288,7 @@ bool restoreFromManifest(const QString &gameFolder, QString *error, QList<LeftFi
                 return failWith(error, QStringLiteral("Không xoá được thư mục patch: ") + top);
         }
     } else {
-        const QString backupFolder = joinClean(rootPrefix, backupRelativeDir());
+        const QString backupFolder = joinClean(rootPrefix, settings.backupDir);
         if (isInsideRoot(rootPrefix, backupFolder))
             removeBackupFolder(backupFolder, keptBackups);
         GameFiles::removeFile(journal);

@@ -2,6 +2,7 @@
 // manifest on the GUI thread with the other controls switched off.
 
 #include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 #include "install/Journal.h"
 #include "install/InstallRecord.h"
 #include "platform/GameFolderLock.h"
@@ -24,6 +25,7 @@ void MainWindow::on_UninstallButton_clicked()
     const auto text = [&config](const char *key, const char *defaultText) {
         return config.constantString(QLatin1String(key), QString::fromUtf8(defaultText));
     };
+    const InstallSettings settings = InstallSettings::fromConfig(config);
 
     if (!backupEnabled) {
         refreshUninstallButton();
@@ -33,22 +35,22 @@ void MainWindow::on_UninstallButton_clicked()
     // here is still true when the files are put back.
     GameFolderLock lock;
     if (!lock.tryLock(gameFolder, GameFolderLock::Exclusive)) {
-        ui->LabelLog->setText(GameFolderLock::busyMessage());
+        ui->LabelLog->setText(settings.texts.installBusy);
         ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextExFailColor"),
                                                         QColor(255, 102, 102, 255)));
         return;
     }
     // The manifest may have gone since the button was enabled; a killed install's journal
     // joins it before anything is checked.
-    foldInstallJournal(gameFolder);
-    if (!hasInstallRecord(gameFolder)) {
+    foldInstallJournal(gameFolder, settings);
+    if (!hasInstallRecord(gameFolder, settings)) {
         refreshUninstallButton();
         return;
     }
 
     // Checked before anything changes, so a running game never leaves a half-removed patch.
     QString blocked;
-    if (!checkManifestFilesWritable(gameFolder, &blocked)) {
+    if (!checkManifestFilesWritable(gameFolder, settings, &blocked)) {
         QMessageBox::warning(
             this, text("MsgUninstallBlockedTitle", "Chưa gỡ được"),
             text("MsgUninstallBlockedText",
@@ -80,7 +82,7 @@ void MainWindow::on_UninstallButton_clicked()
 
     QString error;
     QList<LeftFile> left;
-    const bool restored = restoreFromManifest(gameFolder, &error, &left);
+    const bool restored = restoreFromManifest(gameFolder, settings, &error, &left);
 
     lock.unlock(); // the refresh reads the record under a lock of its own
     setControlsBusy(false);
@@ -98,7 +100,7 @@ void MainWindow::on_UninstallButton_clicked()
                          "Có %1 file đã thay đổi sau khi cài (game được cập nhật?) nên được giữ "
                          "nguyên; bản gốc cũ của chúng vẫn nằm trong:\n%2")
                         .replace(QLatin1String("%1"), QString::number(originals))
-                        .replace(QLatin1String("%2"), backupFolderOf(gameFolder));
+                        .replace(QLatin1String("%2"), backupFolderOf(gameFolder, settings));
         QMessageBox::information(this, text("MsgUninstallDoneTitle", "Đã gỡ Việt hóa"), done,
                                  QMessageBox::Ok);
         ui->LabelLog->setText(text("TextUninstallComplete", "Đã gỡ Việt hóa xong!"));

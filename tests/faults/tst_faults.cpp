@@ -217,7 +217,6 @@ void TestFaults::initTestCase()
     QVERIFY2(QFileInfo(m_faulty).isExecutable(),
              "NYXPACK_FAULTS must name nyxpack_faults (CTest sets it)");
     m_config = m_work.createFile(u"config.json"_s, kConfig);
-    loadTestConfig(kConfig);
 
     m_originals = {{u"data/a.pak"_s, randomBytes(3 << 20, 1)}, // copied in several chunks
                    {u"data/b.txt"_s, "b original"},

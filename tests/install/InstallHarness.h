@@ -24,10 +24,11 @@ struct WorkerRun
     QString error() const { return errors.value(0); }
 };
 
-inline WorkerRun runInstall(const QString &carrier, const QString &gameExe)
+inline WorkerRun runInstall(const QString &carrier, const QString &gameExe,
+                            const InstallSettings &settings)
 {
     WorkerRun run;
-    StartInstall worker;
+    StartInstall worker(settings);
     QElapsedTimer clock;
     clock.start();
     QObject::connect(&worker, &StartInstall::installationFinished, &worker,

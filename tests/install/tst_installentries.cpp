@@ -2,6 +2,7 @@
 
 #include "InstallHarness.h"
 
+#include "config/ConfigStore.h"
 #include "install/DiskCase.h"
 #include "install/EntryLimits.h"
 #include "install/Manifest.h"
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -38,8 +40,10 @@ struct Game
     TestDir dir;
     QString exe;
     QString root;
+    InstallSettings settings;
 
-    Game()
+    explicit Game(const QByteArray &config = kTestConfig)
+        : settings(testSettings(config))
     {
         exe = dir.createFile(QStringLiteral("game/Game.exe"), "game executable");
         root = QFileInfo(exe).absolutePath();
@@ -51,7 +55,7 @@ struct Game
     }
     WorkerRun install(const PackageFixture &package) const
     {
-        return runInstall(carrier(package), exe);
+        return runInstall(carrier(package), exe, settings);
     }
     QByteArray read(const QString &rel) const { return dir.read(QStringLiteral("game/") + rel); }
     bool exists(const QString &rel) const { return dir.exists(QStringLiteral("game/") + rel); }
@@ -77,8 +81,6 @@ class TestInstallEntries : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { loadTestConfig(kTestConfig); }
-
     void writesEntries();
     void pathGuards_data();
     void pathGuards();
@@ -107,6 +109,8 @@ private slots:
     void climbingOutOfTemporaryFolderIsRecorded_data();
     void climbingOutOfTemporaryFolderIsRecorded();
     void recordSwitchOff();
+    void installsWithItsOwnSettings_data();
+    void installsWithItsOwnSettings();
     void manifestLayout();
     void failedRunKeepsWhatItWrote();
     void terminatingRecordCarriesOver();
@@ -235,7 +239,7 @@ void TestInstallEntries::backupFolderIsRefused()
     }
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
     QString error;
-    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(game.root, game.settings, &error), qPrintable(error));
     QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
 }
 
@@ -426,7 +430,7 @@ void TestInstallEntries::reinstallAfterTheGameChanged()
 
     QString error;
     QList<LeftFile> left;
-    QVERIFY2(restoreFromManifest(game.root, &error, &left), qPrintable(error));
+    QVERIFY2(restoreFromManifest(game.root, game.settings, &error, &left), qPrintable(error));
     QVERIFY(left.isEmpty());
     if (afterUndo.isEmpty())
         QVERIFY(!game.exists(path));
@@ -447,7 +451,7 @@ void TestInstallEntries::twoSpellingsInstalledTwice()
     QVERIFY(game.install(package).finished);
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
     QString error;
-    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(game.root, game.settings, &error), qPrintable(error));
     QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
 }
 
@@ -468,7 +472,7 @@ void TestInstallEntries::failedFirstInstallLeavesNoFolders()
     QVERIFY(!failed.finished);
     QVERIFY(!game.exists(QStringLiteral("other")));
     QString error;
-    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(game.root, game.settings, &error), qPrintable(error));
     QMap<QString, QByteArray> expected = before;
     expected.insert(QStringLiteral("new/"), QByteArray()); // held only a folder: as uninstall leaves it
     QCOMPARE(TestDir::snapshot(game.root), expected);
@@ -519,7 +523,7 @@ void TestInstallEntries::samePathTwice()
     }
     QVERIFY(!game.exists(QStringLiteral("Nyxor/bak/twice.txt")));
     QString error;
-    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(game.root, game.settings, &error), qPrintable(error));
     QVERIFY(!game.exists(QStringLiteral("twice.txt")));
 }
 
@@ -610,7 +614,7 @@ void TestInstallEntries::writtenTwiceKeepsGameOriginal()
     }
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
     QString error;
-    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(game.root, game.settings, &error), qPrintable(error));
     QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
 }
 
@@ -682,7 +686,7 @@ void TestInstallEntries::letterCaseNamesOneFile()
     }
 
     QString error;
-    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(game.root, game.settings, &error), qPrintable(error));
     QCOMPARE(TestDir::snapshot(game.root), before);
 }
 
@@ -761,19 +765,73 @@ void TestInstallEntries::climbingOutOfTemporaryFolderIsRecorded()
              QStringLiteral("overwritten"));
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
     QString error;
-    QVERIFY2(restoreFromManifest(game.root, &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(game.root, game.settings, &error), qPrintable(error));
     QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
 }
 
 void TestInstallEntries::recordSwitchOff()
 {
-    loadTestConfig(R"({"constants": {"GameExecutable": "Game.exe", "GameVersion": "1.0"}})");
-    Game game;
+    Game game(R"({"constants": {"GameExecutable": "Game.exe", "GameVersion": "1.0"}})");
     PackageFixture package(testKey());
     package.add(QStringLiteral("data/script.txt"), "translated");
     QVERIFY(game.install(package).finished);
     QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("translated"));
     QVERIFY(!game.exists(QStringLiteral("Nyxor")));
+}
+
+// The worker and the uninstall go by the settings they are handed: whatever the process has
+// loaded (another configuration, a window's) changes nothing.
+void TestInstallEntries::installsWithItsOwnSettings_data()
+{
+    QTest::addColumn<QByteArray>("store");    // what the process-wide store holds
+    QTest::addColumn<QByteArray>("settings"); // what the run is given
+    QTest::addColumn<QString>("manifest");
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("untouched"); // where the store would have put the patch
+
+    QTest::newRow("the store names other places and another key")
+        << QByteArray(R"({"constants": {"PatchManifestFile": "Other/record.json",
+                                       "PatchBackupDir": "Other/bak", "GameVersion": "9"},
+                         "general": {"EnableBackup": false}})")
+        << kTestConfig << QStringLiteral("Nyxor/nyxor_install.json")
+        << QStringLiteral("Nyxor/bak/data/script.txt") << QStringLiteral("Other");
+    QTest::newRow("the settings name other places than an empty store")
+        << QByteArray("{}")
+        << QByteArray(R"({"constants": {"GameExecutable": "Game.exe", "GameVersion": "1.0",
+                                       "PatchManifestFile": "Mod/state.json",
+                                       "PatchBackupDir": "Mod/originals"},
+                         "general": {"EnableBackup": true}})")
+        << QStringLiteral("Mod/state.json") << QStringLiteral("Mod/originals/data/script.txt")
+        << QStringLiteral("Nyxor");
+}
+
+void TestInstallEntries::installsWithItsOwnSettings()
+{
+    QFETCH(QByteArray, store);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, manifest);
+    QFETCH(QString, backup);
+    QFETCH(QString, untouched);
+    ConfigStore::instance().clear();
+    loadTestConfig(store);
+    const auto clearStore = qScopeGuard([] { ConfigStore::instance().clear(); });
+
+    Game game(settings);
+    PackageFixture package(testKey());
+    package.add(QStringLiteral("data/script.txt"), "translated");
+    const WorkerRun run = game.install(package);
+    // Decoded with the settings' key, backed up and recorded where they say.
+    QVERIFY2(run.finished, qPrintable(run.error()));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("translated"));
+    QCOMPARE(game.read(backup), QByteArray("original script"));
+    const QJsonObject written = readJson(game.root + QLatin1Char('/') + manifest);
+    QCOMPARE(written.value(QLatin1String("gameVersion")).toString(), QStringLiteral("1.0"));
+    QVERIFY(!game.exists(untouched));
+
+    QString error;
+    QVERIFY2(restoreFromManifest(game.root, game.settings, &error), qPrintable(error));
+    QCOMPARE(game.read(QStringLiteral("data/script.txt")), QByteArray("original script"));
+    QVERIFY(!game.exists(manifest));
 }
 
 void TestInstallEntries::manifestLayout()
@@ -846,8 +904,7 @@ void TestInstallEntries::terminatingRecordCarriesOver()
 void TestInstallEntries::refusedWriteLeavesNoTrace()
 {
     // A folder where the file should go cannot be replaced, even by root.
-    loadTestConfig(R"({"constants": {"GameExecutable": "Game.exe", "GameVersion": "1.0"}})");
-    Game game;
+    Game game(R"({"constants": {"GameExecutable": "Game.exe", "GameVersion": "1.0"}})");
     game.dir.createFile(QStringLiteral("game/blocked/inside.txt"), "keep");
     PackageFixture package(testKey());
     package.add(QStringLiteral("blocked"), "cannot land");
@@ -909,7 +966,7 @@ void TestInstallEntries::interruptedRunReportsNothing()
     package.add(QStringLiteral("a.txt"), "a");
     const QString carrier = game.carrier(package);
     QThread thread;
-    auto *worker = new StartInstall;
+    auto *worker = new StartInstall(game.settings);
     worker->moveToThread(&thread);
     QSignalSpy finished(worker, &StartInstall::installationFinished);
     QSignalSpy failed(worker, &StartInstall::errorOccurred);

@@ -19,6 +19,8 @@ using InstallJournal::Record;
 
 namespace {
 
+const QByteArray kBackupsOn = R"({"general": {"EnableBackup": true}})";
+
 QString sha(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -87,8 +89,6 @@ class TestJournal : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { loadTestConfig(R"({"general": {"EnableBackup": true}})"); }
-
     void roundTrip();
     void damagedLinesAreSkipped_data();
     void damagedLinesAreSkipped();
@@ -311,16 +311,17 @@ void TestJournal::foldStates()
 
 void TestJournal::foldKeepsADamagedManifest()
 {
+    const InstallSettings settings = testSettings(kBackupsOn);
     TestDir dir;
     const QString root = dir.createDir(u"game"_s);
     dir.createFile(u"game/Nyxor/nyxor_install.json"_s, "{ damaged");
     dir.createFile(u"game/f"_s, "this run");
     dir.createFile(u"game/Nyxor/nyxor_install.json.journal"_s,
                    InstallJournal::encodeLine(added(u"f"_s, "this run")));
-    QVERIFY(!foldInstallJournal(root));
+    QVERIFY(!foldInstallJournal(root, settings));
     QCOMPARE(dir.read(u"game/Nyxor/nyxor_install.json"_s), QByteArray("{ damaged"));
     QVERIFY(dir.exists(u"game/Nyxor/nyxor_install.json.journal"_s));
-    const InstallRecord record = readInstallRecord(root);
+    const InstallRecord record = readInstallRecord(root, settings);
     QVERIFY(record.opened);
     QVERIFY(record.damaged);
 }
@@ -329,12 +330,13 @@ void TestJournal::foldOfAnEmptyJournalLeavesAnUninstallableFolder()
 {
     // A run killed before its first line still made the patch folder; a manifest with no
     // files lets uninstall remove it, and its temporaries go at once.
+    const InstallSettings settings = testSettings(kBackupsOn);
     TestDir dir;
     const QString root = dir.createDir(u"game"_s);
     dir.createFile(u"game/Nyxor/nyxor_install.json.journal"_s, QByteArray(10, '\0'));
     dir.createFile(u"game/Nyxor/.nyxtmp-abc"_s, "half a file");
     dir.createFile(u"game/Nyxor/bak/data/x"_s, "a backup no line names");
-    QVERIFY(foldInstallJournal(root));
+    QVERIFY(foldInstallJournal(root, settings));
     QVERIFY(!dir.exists(u"game/Nyxor/nyxor_install.json.journal"_s));
     QVERIFY(!dir.exists(u"game/Nyxor/.nyxtmp-abc"_s));
     const QJsonObject manifest =
@@ -343,7 +345,7 @@ void TestJournal::foldOfAnEmptyJournalLeavesAnUninstallableFolder()
     QCOMPARE(manifest.value(u"files"_s).toArray().size(), 0);
     QCOMPARE(manifest.value(u"manifestVersion"_s).toInt(), 1);
     // Nothing to fold is a no-op.
-    QVERIFY(foldInstallJournal(root));
+    QVERIFY(foldInstallJournal(root, settings));
 }
 
 QTEST_GUILESS_MAIN(TestJournal)

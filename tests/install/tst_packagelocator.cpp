@@ -10,8 +10,6 @@ class TestPackageLocator : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { loadTestConfig(kTestConfig); }
-
     void findsMarker_data();
     void findsMarker();
     void usesFirstMarker();
@@ -63,7 +61,7 @@ void TestPackageLocator::usesFirstMarker()
     // The second package is read as records of the first: its marker line ends the stream.
     const QString carrier =
         dir.createFile(QStringLiteral("carrier.bin"), first.carrier() + second.carrier("\n"));
-    const WorkerRun run = runInstall(carrier, exe);
+    const WorkerRun run = runInstall(carrier, exe, testSettings(kTestConfig));
     QVERIFY(run.finished);
     QCOMPARE(dir.read(QStringLiteral("game/first.txt")), QByteArray("one"));
     QVERIFY(!dir.exists(QStringLiteral("game/second.txt")));
@@ -99,7 +97,7 @@ void TestPackageLocator::flagChoosesRecords()
                                            "lead" + QByteArray(PackageFormat::Marker) + "\n" +
                                                flagLine + "\n" + inlineRecords.records());
 
-    const WorkerRun run = runInstall(carrier, exe);
+    const WorkerRun run = runInstall(carrier, exe, testSettings(kTestConfig));
     QVERIFY2(run.finished, qPrintable(run.error()));
     QCOMPARE(dir.exists(QStringLiteral("game/side.txt")), side);
     QCOMPARE(dir.exists(QStringLiteral("game/inline.txt")), !side);
@@ -143,7 +141,7 @@ void TestPackageLocator::reportsMissingPieces()
         carrier = dir.filePath(carrierName);
     if (!carrierBytes.isNull())
         dir.createFile(carrierName, carrierBytes);
-    const WorkerRun run = runInstall(carrier, exe);
+    const WorkerRun run = runInstall(carrier, exe, testSettings(kTestConfig));
     QVERIFY(!run.finished);
     QCOMPARE(run.errors, QStringList{message});
     QCOMPARE(run.progress, progress);
@@ -154,7 +152,7 @@ void TestPackageLocator::emptyPackageFinishes()
     TestDir dir;
     const QString exe = dir.filePath(QStringLiteral("new game/Game.exe"));
     const QString carrier = dir.createFile(QStringLiteral("carrier.bin"), "Corvelith\n0\n");
-    const WorkerRun run = runInstall(carrier, exe);
+    const WorkerRun run = runInstall(carrier, exe, testSettings(kTestConfig));
     QVERIFY(run.finished);
     QCOMPARE(run.progress, (QList<int>{1, 100}));
     // The install root is created, but nothing is written into it and no manifest appears.
@@ -171,7 +169,7 @@ void TestPackageLocator::ignoresRestOfMarkerLine()
     const QString carrier =
         dir.createFile(QStringLiteral("carrier.bin"),
                        "Corvelith" + QByteArray(20000, '#') + "\n0\n" + records.records());
-    const WorkerRun run = runInstall(carrier, exe);
+    const WorkerRun run = runInstall(carrier, exe, testSettings(kTestConfig));
     QVERIFY(run.finished);
     QCOMPARE(dir.read(QStringLiteral("game/a.txt")), QByteArray("A"));
 }

@@ -368,7 +368,6 @@ void TestPackageWriter::largeEntryIsPutTogetherOnDisk()
 // A carrier of the writer's records installs through the worker, large entries streamed.
 void TestPackageWriter::installsThroughTheWorker()
 {
-    loadTestConfig(kTestConfig);
     QList<Input> inputs = everyShape(true);
     inputs.append({QStringLiteral("data/streamed.pak"), mixedBytes(20 * kBlock + 3), true});
     const Written written = writeEntries(inputs, 4);
@@ -377,7 +376,7 @@ void TestPackageWriter::installsThroughTheWorker()
     const QString exe = game.createFile(QStringLiteral("Game.exe"), "MZ");
     const QString carrier = game.createFile(
         QStringLiteral("Setup.exe"), "MZ-stub" + PackageFormat::Marker + "\n0\n" + written.bytes);
-    const auto run = runInstall(carrier, exe);
+    const auto run = runInstall(carrier, exe, testSettings(kTestConfig));
     QVERIFY2(run.finished, qPrintable(run.error()));
     for (const Input &input : std::as_const(inputs))
         QVERIFY2(game.read(input.path) == input.content, qPrintable(input.path));
@@ -486,11 +485,10 @@ void TestPackageWriter::packLevel()
     else if (level == QLatin1String("1"))
         QVERIFY2(packed.size() > defaultSize, qPrintable(QString::number(packed.size())));
 
-    loadTestConfig(kTestConfig);
     TestDir game;
     const QString exe = game.createFile(QStringLiteral("Game.exe"), "MZ");
     const QString carrier = game.createFile(QStringLiteral("Setup.exe"), packed);
-    const auto install = runInstall(carrier, exe);
+    const auto install = runInstall(carrier, exe, testSettings(kTestConfig));
     QVERIFY2(install.finished, qPrintable(install.error()));
     QVERIFY(game.read(QStringLiteral("data/script.txt")) == text);
     QCOMPARE(game.read(QStringLiteral("readme.txt")), QByteArray("bản dịch"));

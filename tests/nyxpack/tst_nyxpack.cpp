@@ -4,6 +4,7 @@
 #include "NyxpackRun.h"
 #include "PackageFixture.h"
 #include "TestDir.h"
+#include "config/InstallSettings.h"
 #include "config/ResourceLayout.h"
 #include "install/EntryLimits.h"
 #include "install/PackageFormat.h"
@@ -853,7 +854,7 @@ void TestNyxpack::runsWaitForTheFolderLock()
             QVERIFY2(locked.exitCode == 0, locked.describe());
         } else {
             QVERIFY2(locked.exitCode == 1, locked.describe());
-            QVERIFY2(locked.err.contains(GameFolderLock::busyMessage()), locked.describe());
+            QVERIFY2(locked.err.contains(InstallSettings().texts.installBusy), locked.describe());
         }
         const QString diff = treeDiff(before, TestDir::snapshot(box.game));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
@@ -862,7 +863,7 @@ void TestNyxpack::runsWaitForTheFolderLock()
     // Once the other run is over, the same command goes ahead.
     QFile::remove(box.inGame(QStringLiteral("Nyxor/.nyxtmp-running")));
     const Result after = nyxpack(args);
-    QVERIFY2(!after.err.contains(GameFolderLock::busyMessage()), after.describe());
+    QVERIFY2(!after.err.contains(InstallSettings().texts.installBusy), after.describe());
     if (command != QLatin1String("verify"))
         QVERIFY2(after.exitCode == 0, after.describe());
 }
@@ -926,7 +927,7 @@ void TestNyxpack::runsStartedTogether()
                 ++wentAhead;
             } else {
                 QCOMPARE(runs[i].exitCode(), 1);
-                QVERIFY2(err.contains(GameFolderLock::busyMessage()), described.constData());
+                QVERIFY2(err.contains(InstallSettings().texts.installBusy), described.constData());
             }
         }
         QVERIFY(wentAhead >= 1);

@@ -40,6 +40,14 @@ QByteArray PackageFixture::carrier(const QByteArray &lead) const
     return lead + QByteArray(PackageFormat::Marker) + "\n0\n" + m_records;
 }
 
+InstallSettings testSettings(const QByteArray &json)
+{
+    ConfigStore config;
+    if (!config.load(json))
+        qFatal("test configuration does not parse: %s", json.constData());
+    return InstallSettings::fromConfig(config);
+}
+
 void loadTestConfig(const QByteArray &json)
 {
     if (!ConfigStore::instance().load(json))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/InstallSettings.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,5 +31,9 @@ private:
     QByteArray m_records;
 };
 
-// Loads a configuration document into the process-wide store; fails the test on bad JSON.
+// The engine's settings from a configuration document, as the commands build them (the
+// process-wide store is left alone); fails the test on bad JSON.
+InstallSettings testSettings(const QByteArray &json);
+// Loads a configuration document into the process-wide store, which the window reads; fails the
+// test on bad JSON.
 void loadTestConfig(const QByteArray &json);

@@ -154,7 +154,8 @@ QString workerError(const QByteArray &carrierBytes)
 {
     Game twin;
     const QString carrier = carrierBytes.isNull() ? QString() : twin.carrier(carrierBytes);
-    StartInstall worker;
+    // With the settings the window gives its own worker.
+    StartInstall worker(InstallSettings::fromConfig(ConfigStore::instance()));
     QSignalSpy errors(&worker, &StartInstall::errorOccurred);
     worker.exportGameData(carrier, twin.exe);
     return errors.isEmpty() ? QString() : errors.constFirst().constFirst().toString();

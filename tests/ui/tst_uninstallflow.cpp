@@ -67,7 +67,8 @@ struct Game
             .add(QStringLiteral("data/new.txt"), "added")
             .add(QStringLiteral("data/fonts/vi.bin"), "font");
         const QString carrier = dir.createFile(QStringLiteral("setup.bin"), package.carrier());
-        StartInstall worker;
+        // With the settings the window gives its own worker.
+        StartInstall worker(InstallSettings::fromConfig(ConfigStore::instance()));
         bool finished = false;
         QObject::connect(&worker, &StartInstall::installationFinished, &worker,
                          [&finished] { finished = true; });

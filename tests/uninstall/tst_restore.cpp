@@ -84,7 +84,13 @@ QJsonObject overwrittenEntry(const QString &path, const QByteArray &patched, con
 class Scratch
 {
 public:
-    Scratch() { m_dir.createDir(QStringLiteral("game")); }
+    explicit Scratch(const QByteArray &config = kNoConfig)
+        : settings(testSettings(config))
+    {
+        m_dir.createDir(QStringLiteral("game"));
+    }
+
+    const InstallSettings settings; // what the uninstall commands would be given
 
     QString game() const { return m_dir.filePath(QStringLiteral("game")); }
     QString path(const QString &rel) const { return game() + QLatin1Char('/') + slashed(rel); }
@@ -217,8 +223,6 @@ class TestRestore : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanupTestCase();
 
     void manifestPath_data();
     void manifestPath();
@@ -263,16 +267,6 @@ private slots:
     void restoreRefusesAGameFolderAsPatchFolder();
 };
 
-void TestRestore::init()
-{
-    loadTestConfig(kNoConfig);
-}
-
-void TestRestore::cleanupTestCase()
-{
-    loadTestConfig(kNoConfig);
-}
-
 // --- installManifestPath ---------------------------------------------------------------------
 
 void TestRestore::manifestPath_data()
@@ -299,9 +293,8 @@ void TestRestore::manifestPath()
     QFETCH(QByteArray, config);
     QFETCH(QString, folder);
     QFETCH(QString, expected);
-    loadTestConfig(config);
 
-    QCOMPARE(installManifestPath(folder), expected);
+    QCOMPARE(installManifestPath(folder, testSettings(config)), expected);
 }
 
 // --- checkManifestFilesWritable --------------------------------------------------------------
@@ -322,16 +315,15 @@ void TestRestore::writableCheckWithoutManifest()
     QFETCH(QByteArray, config);
     QFETCH(bool, folderAtManifest);
     QFETCH(QString, expected);
-    loadTestConfig(config);
-    Scratch s;
+    Scratch s(config);
     s.put(u"data/a.txt"_s, "game file");
     if (folderAtManifest)
         s.mkdir(kManifest);
 
     QString blocked;
-    QVERIFY(!checkManifestFilesWritable(s.game(), &blocked));
+    QVERIFY(!checkManifestFilesWritable(s.game(), s.settings, &blocked));
     QCOMPARE(blocked, expected);
-    QVERIFY(!checkManifestFilesWritable(s.game()));
+    QVERIFY(!checkManifestFilesWritable(s.game(), s.settings));
 }
 
 void TestRestore::writableCheckPasses_data()
@@ -371,7 +363,7 @@ void TestRestore::writableCheckPasses()
     const Tree before = s.all();
 
     QString blocked;
-    QVERIFY2(checkManifestFilesWritable(s.game(), &blocked), qPrintable(blocked));
+    QVERIFY2(checkManifestFilesWritable(s.game(), s.settings, &blocked), qPrintable(blocked));
     QCOMPARE(s.all(), before);
 }
 
@@ -413,7 +405,7 @@ void TestRestore::writableCheckBlocks()
     const Tree before = s.all();
 
     QString blocked;
-    QVERIFY(!checkManifestFilesWritable(s.game(), &blocked));
+    QVERIFY(!checkManifestFilesWritable(s.game(), s.settings, &blocked));
     QCOMPARE(blocked, expected);
     QCOMPARE(s.all(), before);
 }
@@ -429,7 +421,7 @@ void TestRestore::writableCheckBlocksReadOnlyFile()
     PermissionGuard guard(locked, kReadOnly);
 
     QString blocked;
-    QVERIFY(!checkManifestFilesWritable(s.game(), &blocked));
+    QVERIFY(!checkManifestFilesWritable(s.game(), s.settings, &blocked));
     QCOMPARE(blocked, QStringLiteral("data/b.txt"));
     QCOMPARE(s.read(u"data/b.txt"_s), QByteArray("read-only"));
 }
@@ -448,14 +440,14 @@ void TestRestore::writableCheckBlocksFileInUse()
 
     QString blocked;
 #ifdef Q_OS_WIN
-    QVERIFY(!checkManifestFilesWritable(s.game(), &blocked));
+    QVERIFY(!checkManifestFilesWritable(s.game(), s.settings, &blocked));
     QCOMPARE(blocked, QStringLiteral("data/b.txt"));
 #else
-    QVERIFY2(checkManifestFilesWritable(s.game(), &blocked), qPrintable(blocked));
+    QVERIFY2(checkManifestFilesWritable(s.game(), s.settings, &blocked), qPrintable(blocked));
 #endif
     game.close();
     blocked.clear();
-    QVERIFY2(checkManifestFilesWritable(s.game(), &blocked), qPrintable(blocked));
+    QVERIFY2(checkManifestFilesWritable(s.game(), s.settings, &blocked), qPrintable(blocked));
 }
 
 // --- restoreFromManifest: the manifest -------------------------------------------------------
@@ -477,8 +469,7 @@ void TestRestore::restoreWithoutManifest()
     QFETCH(QByteArray, config);
     QFETCH(QString, folderSuffix);
     QFETCH(QString, manifest);
-    loadTestConfig(config);
-    Scratch s;
+    Scratch s(config);
     s.put(u"a.txt"_s, "patched");
     s.put(u"Nyxor/bak/a.txt"_s, "original");
     if (manifest != kManifest)
@@ -486,7 +477,7 @@ void TestRestore::restoreWithoutManifest()
     const Tree before = s.all();
 
     QString error;
-    QVERIFY(!restoreFromManifest(s.game() + folderSuffix, &error));
+    QVERIFY(!restoreFromManifest(s.game() + folderSuffix, s.settings, &error));
     QCOMPARE(error, kReadFailed + s.game() + QLatin1Char('/') + manifest);
     QCOMPARE(s.all(), before);
 }
@@ -513,7 +504,7 @@ void TestRestore::restoreRejectsDamagedManifest()
     const Tree before = s.all();
 
     QString error;
-    QVERIFY(!restoreFromManifest(s.game(), &error));
+    QVERIFY(!restoreFromManifest(s.game(), s.settings, &error));
     QCOMPARE(error, kDamaged);
     QCOMPARE(s.all(), before);
 }
@@ -582,7 +573,7 @@ void TestRestore::restoreOverwrittenFile()
                                  {u"backup"_s, backup}}});
 
     QString error;
-    QVERIFY2(restoreFromManifest(s.game(), &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(s.game(), s.settings, &error), qPrintable(error));
     // Exactly the one file is left, with no temporary file beside it and no patch folder.
     const Tree expectedTree{{QStringLiteral("data/"), QByteArray()}, {slashed(path), expected}};
     QCOMPARE(s.gameTree(), expectedTree);
@@ -597,7 +588,7 @@ void TestRestore::restoreNeverActsOnTheBackupFolder()
     s.writeManifest({addedEntry(u"Nyxor/bak/data/a.pak"_s), addedEntry(u"Nyxor/./bak/data/a.pak"_s),
                      game});
     QString error;
-    QVERIFY2(restoreFromManifest(s.game(), &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(s.game(), s.settings, &error), qPrintable(error));
     QCOMPARE(s.read(u"data/a.pak"_s), QByteArray("original a"));
     QVERIFY(!s.has(u"Nyxor"_s));
 }
@@ -633,7 +624,7 @@ void TestRestore::restoreDeletesOtherFiles()
     s.writeManifest({entry});
 
     QString error;
-    QVERIFY2(restoreFromManifest(s.game(), &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(s.game(), s.settings, &error), qPrintable(error));
     const Tree expected{{QStringLiteral("data/"), QByteArray()},
                         {QStringLiteral("data/keep.txt"), QByteArray("game file")}};
     QCOMPARE(s.gameTree(), expected);
@@ -692,7 +683,7 @@ void TestRestore::restoreLeavesChangedFiles()
 
     QString error;
     QList<LeftFile> left;
-    QVERIFY2(restoreFromManifest(s.game(), &error, &left), qPrintable(error));
+    QVERIFY2(restoreFromManifest(s.game(), s.settings, &error, &left), qPrintable(error));
     QCOMPARE(s.read(u"data/b.txt"_s), QByteArray("original b"));
     QCOMPARE(s.read(u"data/keep.txt"_s), QByteArray("game file"));
     if (expected == "<dir>")
@@ -727,15 +718,15 @@ void TestRestore::restoreOfLeftFilesFinishesLater()
     s.put(u"data/a.txt"_s, "game update");
     QString error;
     QList<LeftFile> left;
-    QVERIFY2(restoreFromManifest(s.game(), &error, &left), qPrintable(error));
+    QVERIFY2(restoreFromManifest(s.game(), s.settings, &error, &left), qPrintable(error));
     QCOMPARE(left.size(), 1);
-    QVERIFY(hasInstallRecord(s.game()));
-    QVERIFY2(restoreFromManifest(s.game(), &error, &left), qPrintable(error));
+    QVERIFY(hasInstallRecord(s.game(), s.settings));
+    QVERIFY2(restoreFromManifest(s.game(), s.settings, &error, &left), qPrintable(error));
     QCOMPARE(left.size(), 1);
     QCOMPARE(s.read(u"Nyxor/bak/data/a.txt"_s), QByteArray("original"));
 
     s.put(u"data/a.txt"_s, "original");
-    QVERIFY2(restoreFromManifest(s.game(), &error, &left), qPrintable(error));
+    QVERIFY2(restoreFromManifest(s.game(), s.settings, &error, &left), qPrintable(error));
     QVERIFY(left.isEmpty());
     const Tree expected{{u"data/"_s, QByteArray()}, {u"data/a.txt"_s, QByteArray("original")}};
     QCOMPARE(s.gameTree(), expected);
@@ -772,7 +763,7 @@ void TestRestore::restoreIgnoresPathsOutsideGame()
     expected.removeIf([](const auto &item) { return item.key().startsWith(u"game/Nyxor/"); });
 
     QString error;
-    QVERIFY2(restoreFromManifest(s.game(), &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(s.game(), s.settings, &error), qPrintable(error));
     QCOMPARE(s.all(), expected);
 }
 
@@ -827,13 +818,12 @@ void TestRestore::restoreRemovesPatchFolder()
     QFETCH(QStringList, files);
     QFETCH(QStringList, gone);
     QFETCH(QStringList, kept);
-    loadTestConfig(config);
-    Scratch s;
+    Scratch s(config);
     createAll(s.outer(), files + QStringList{u"game/a.txt"_s}, {});
     s.writeManifest({}, manifest);
 
     QString error;
-    QVERIFY2(restoreFromManifest(s.game(), &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(s.game(), s.settings, &error), qPrintable(error));
     for (const QString &rel : gone)
         QVERIFY2(!s.outer().exists(rel), qPrintable(rel));
     for (const QString &rel : kept + QStringList{u"game/a.txt"_s})
@@ -876,8 +866,7 @@ void TestRestore::restoreReportsUnremovablePatchFolder()
 #endif
     if (!linked && runningAsRoot())
         QSKIP("root may delete from read-only folders; the linked rows cover this as root");
-    loadTestConfig(config);
-    Scratch s;
+    Scratch s(config);
     std::unique_ptr<FileLock> lock;
     if (linked) {
         const QString target = s.outer().createDir(u"elsewhere"_s);
@@ -892,7 +881,7 @@ void TestRestore::restoreReportsUnremovablePatchFolder()
     s.writeManifest({s.add(u"a.txt"_s, "patch file")}, manifest);
 
     QString error;
-    const bool ok = restoreFromManifest(s.game(), &error);
+    const bool ok = restoreFromManifest(s.game(), s.settings, &error);
     QCOMPARE(error, expectedError);
     QCOMPARE(ok, expectedError.isEmpty());
     QVERIFY(!s.has(u"a.txt"_s));
@@ -942,7 +931,7 @@ void TestRestore::restoreStopsAtFirstFailure()
     s.writeManifest(files);
 
     QString error;
-    QVERIFY(!restoreFromManifest(s.game(), &error));
+    QVERIFY(!restoreFromManifest(s.game(), s.settings, &error));
     QCOMPARE(error, expectedError);
     QVERIFY(!s.has(u"data/new1.txt"_s));
     QCOMPARE(s.read(u"data/b.txt"_s), QByteArray("b original"));
@@ -963,7 +952,7 @@ void TestRestore::restoreStopsAtFirstFailure()
         QVERIFY(QDir(s.path(u"data/c"_s)).removeRecursively());
     }
     error.clear();
-    QVERIFY2(restoreFromManifest(s.game(), &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(s.game(), s.settings, &error), qPrintable(error));
     QCOMPARE(s.gameTree(), original);
 }
 
@@ -991,7 +980,7 @@ void TestRestore::restoreFailsInReadOnlyFolder()
     QVERIFY(lock.locked());
 
     QString error;
-    QVERIFY(!restoreFromManifest(s.game(), &error));
+    QVERIFY(!restoreFromManifest(s.game(), s.settings, &error));
     QCOMPARE(error, kDeleteFailed + u"data/a.txt"_s);
     // The patched file stays where it was, never deleted ahead of its replacement, and nothing
     // of the attempt is left in the game's folders or the patch folder.
@@ -1072,7 +1061,7 @@ void TestRestore::restoreRemovesEmptiedFolders()
         game = QStringLiteral("game");
     }
     QString error;
-    QVERIFY2(restoreFromManifest(game + folderSuffix, &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(game + folderSuffix, s.settings, &error), qPrintable(error));
     QVERIFY(QFileInfo(s.game()).isDir());
     expected.sort();
     QCOMPARE(s.gameTree().keys(), expected);
@@ -1107,14 +1096,14 @@ void TestRestore::restoreUndoesAWholeInstall()
     QVERIFY(s.gameTree() != original);
 
     QString blocked;
-    QVERIFY2(checkManifestFilesWritable(s.game(), &blocked), qPrintable(blocked));
+    QVERIFY2(checkManifestFilesWritable(s.game(), s.settings, &blocked), qPrintable(blocked));
     QString error;
-    QVERIFY2(restoreFromManifest(s.game(), &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(s.game(), s.settings, &error), qPrintable(error));
     QCOMPARE(s.gameTree(), original);
 
     // Nothing is left to undo.
-    QVERIFY(!restoreFromManifest(s.game(), &error));
-    QCOMPARE(error, kReadFailed + installManifestPath(s.game()));
+    QVERIFY(!restoreFromManifest(s.game(), s.settings, &error));
+    QCOMPARE(error, kReadFailed + installManifestPath(s.game(), s.settings));
     QCOMPARE(s.gameTree(), original);
 }
 
@@ -1152,9 +1141,9 @@ void TestRestore::restoreFoldsAJournalFirst()
           InstallJournal::encodeLine(replaced) + InstallJournal::encodeLine(added) + "0badc0de {");
 
     QString blocked;
-    QVERIFY(checkManifestFilesWritable(s.game(), &blocked));
+    QVERIFY(checkManifestFilesWritable(s.game(), s.settings, &blocked));
     QString error;
-    QVERIFY2(restoreFromManifest(s.game(), &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(s.game(), s.settings, &error), qPrintable(error));
     Tree expected{{u"Game.exe"_s, "exe"}, {u"data/"_s, {}}, {u"data/a.txt"_s, "original"}};
     if (!withManifest) {
         expected.insert(u"old/"_s, {});
@@ -1195,8 +1184,7 @@ void TestRestore::restoreRefusesAGameFolderAsPatchFolder()
 {
     QFETCH(QByteArray, config);
     QFETCH(QString, manifest);
-    loadTestConfig(config);
-    Scratch s;
+    Scratch s(config);
     s.put(u"MV_Data/Game.dat"_s, "the game's data");
     s.put(u"Nyxor/MV_Data/Game.dat"_s, "the game's data");
     const QJsonObject added = s.add(u"MV_Data/patch.txt"_s, "translated");
@@ -1204,7 +1192,7 @@ void TestRestore::restoreRefusesAGameFolderAsPatchFolder()
     const Tree before = s.all();
 
     QString error;
-    QVERIFY(!restoreFromManifest(s.game(), &error));
+    QVERIFY(!restoreFromManifest(s.game(), s.settings, &error));
     QVERIFY2(error.contains(u"MV_Data"_s), qPrintable(error));
     QCOMPARE(s.all(), before);
 }

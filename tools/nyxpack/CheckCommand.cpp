@@ -9,6 +9,7 @@
 #include "config/AssetPaths.h"
 #include "config/ColorText.h"
 #include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 #include "config/ResourceLayout.h"
 #include "config/SealedFile.h"
 #include "install/Manifest.h"
@@ -334,7 +335,8 @@ void checkConstants(Report &report, const QString &file)
         report.warning(file, QStringLiteral("general.EnableBackup"),
                        QStringLiteral("off: no backups and no manifest, so the patch cannot be "
                                       "uninstalled"));
-    if (const QString problem = patchPlacementProblem(); !problem.isEmpty())
+    if (const QString problem = patchPlacementProblem(InstallSettings::fromConfig(config));
+        !problem.isEmpty())
         report.error(file, QStringLiteral("constants.PatchManifestFile/PatchBackupDir"), problem);
 }
 
@@ -485,11 +487,12 @@ void checkCarrier(Report &report, const QString &carrierPath, bool configLoaded)
     if (!configLoaded)
         return; // the key and the patch folder come from the configuration
 
-    const QString patchFolder = patchFolderName();
+    const InstallSettings settings = InstallSettings::fromConfig(ConfigStore::instance());
+    const QString patchFolder = patchFolderName(settings);
     int count = 0;
     QStringList undecoded;
     const bool whole = scanRecords(
-        *records, PackageFormat::packageKeyFromConfig(), [&](const ScannedRecord &record) {
+        *records, PackageFormat::packageKey(settings), [&](const ScannedRecord &record) {
             ++count;
             if (const QString problem = entryPathProblem(record.path, patchFolder);
                 !problem.isEmpty())

@@ -1,6 +1,8 @@
 #include "Cli.h"
 #include "ReleaseRules.h"
 
+#include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 #include "install/EntryPath.h"
 #include "install/Manifest.h"
 #include "install/PatchPlacement.h"
@@ -72,14 +74,15 @@ int packCommand(const QStringList &args)
     QString error;
     if (!cli::loadConfig(command.value(QStringLiteral("config")), &error))
         return cli::fail(QStringLiteral("nyxpack: ") + error);
+    const InstallSettings settings = InstallSettings::fromConfig(ConfigStore::instance());
 
     const QString dir = QFileInfo(command.positional().at(0)).absoluteFilePath();
     if (!QFileInfo(dir).isDir())
         return cli::fail(QStringLiteral("nyxpack: %1 is not a folder").arg(dir));
 
-    if (const QString problem = patchPlacementProblem(); !problem.isEmpty())
+    if (const QString problem = patchPlacementProblem(settings); !problem.isEmpty())
         return cli::fail(QStringLiteral("nyxpack pack: ") + problem);
-    const QString patchFolder = patchFolderName();
+    const QString patchFolder = patchFolderName(settings);
 
     // The listing's file information carries the size: no file is looked up again by name.
     std::vector<PackFile> files;
@@ -154,7 +157,7 @@ int packCommand(const QStringList &args)
     // payload is put together beside the output rather than in the system temp folder, which
     // may be held in memory.
     options.spillFolder = QFileInfo(recordsPath).absolutePath();
-    PackageWriter writer(records, PackageFormat::packageKeyFromConfig(), options);
+    PackageWriter writer(records, PackageFormat::packageKey(settings), options);
     qint64 contentBytes = 0;
     bool ok = true;
     for (const PackFile &file : files) {
@@ -205,6 +208,7 @@ int listCommand(const QStringList &args)
     QString error;
     if (!cli::loadConfig(command.value(QStringLiteral("config")), &error))
         return cli::fail(QStringLiteral("nyxpack: ") + error);
+    const InstallSettings settings = InstallSettings::fromConfig(ConfigStore::instance());
 
     const QString carrierPath = command.positional().at(0);
     QFile carrier(carrierPath);
@@ -224,7 +228,7 @@ int listCommand(const QStringList &args)
         device = &side;
     }
 
-    const QByteArray key = PackageFormat::packageKeyFromConfig();
+    const QByteArray key = PackageFormat::packageKey(settings);
     const QString prefix = rootPrefixOf(QStringLiteral("/root"));
     int count = 0;
     int bad = 0;

@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "config/ConfigStore.h"
+#include "config/InstallSettings.h"
 #include "game/SteamAppState.h"
 #include "install/EntryPath.h"
 #include "install/EntryState.h"
@@ -64,17 +65,18 @@ int installCommand(const QStringList &args)
         return rc;
     if (const int rc = loadConfigOf(command); rc >= 0)
         return rc;
+    const InstallSettings settings = InstallSettings::fromConfig(ConfigStore::instance());
 
     const QString carrier = command.positional().at(0);
     const QString gameExe = QFileInfo(command.value(QStringLiteral("game-exe"))).absoluteFilePath();
-    if (const QString problem = installPlaceProblem(gameExe, true); !problem.isEmpty())
+    if (const QString problem = installPlaceProblem(gameExe, true, settings); !problem.isEmpty())
         return cli::fail(problem);
     const bool live = isTerminal(stderr);
 
     // The same wiring the window makes: the worker on its own thread, values through queued
     // signals, the thread quitting on either outcome.
     QThread thread;
-    auto *worker = new StartInstall;
+    auto *worker = new StartInstall(settings);
     worker->moveToThread(&thread);
     bool finished = false;
     QString failure;
@@ -110,11 +112,11 @@ int installCommand(const QStringList &args)
         cli::out(QStringLiteral("installed into %1; the package held no files, so nothing was "
                                 "written or recorded")
                      .arg(root));
-    else if (ConfigStore::instance().generalBool(QStringLiteral("EnableBackup"), false))
+    else if (settings.backupEnabled)
         cli::out(QStringLiteral("installed into %1; %2 file(s) recorded in %3")
                      .arg(root)
                      .arg(entries)
-                     .arg(installManifestPath(root)));
+                     .arg(installManifestPath(root, settings)));
     else
         cli::out(QStringLiteral("installed into %1 (EnableBackup is off: no backups, no manifest)")
                      .arg(root));
@@ -138,21 +140,22 @@ int uninstallCommand(const QStringList &args)
         return rc;
     if (const int rc = loadConfigOf(command); rc >= 0)
         return rc;
+    const InstallSettings settings = InstallSettings::fromConfig(ConfigStore::instance());
 
     const QString gameDir = QFileInfo(command.value(QStringLiteral("game-dir"))).absoluteFilePath();
-    const QString manifest = installManifestPath(gameDir);
+    const QString manifest = installManifestPath(gameDir, settings);
     // Held to the end: nothing is looked at or changed while another run is going.
     GameFolderLock lock;
     if (!lock.tryLock(gameDir, GameFolderLock::Exclusive))
-        return cli::fail(GameFolderLock::busyMessage());
+        return cli::fail(settings.texts.installBusy);
     // An install that was killed left a journal: it becomes part of the manifest first.
-    foldInstallJournal(gameDir);
-    if (!hasInstallRecord(gameDir))
+    foldInstallJournal(gameDir, settings);
+    if (!hasInstallRecord(gameDir, settings))
         return cli::fail(QStringLiteral("nyxpack uninstall: nothing to remove, no install "
                                         "manifest at %1")
                              .arg(manifest));
     QString blocked;
-    if (!checkManifestFilesWritable(gameDir, &blocked))
+    if (!checkManifestFilesWritable(gameDir, settings, &blocked))
         return cli::fail(constant("MsgUninstallBlockedText",
                                   QStringLiteral("Không gỡ được vì file này đang bị khoá hoặc chỉ "
                                                  "đọc:\n%1\n\nNếu game đang mở thì tắt game rồi "
@@ -160,7 +163,7 @@ int uninstallCommand(const QStringList &args)
                              .arg(blocked));
     QString error;
     QList<LeftFile> left;
-    if (!restoreFromManifest(gameDir, &error, &left))
+    if (!restoreFromManifest(gameDir, settings, &error, &left))
         return cli::fail(error);
     cli::out(constant("MsgUninstallDoneText", QStringLiteral("Đã gỡ xong Việt hóa nhé!")));
     // Not an error: the game changed these files since the install, so they are its own now.
@@ -194,15 +197,16 @@ int verifyCommand(const QStringList &args)
         return rc;
     if (const int rc = loadConfigOf(command); rc >= 0)
         return rc;
+    const InstallSettings settings = InstallSettings::fromConfig(ConfigStore::instance());
 
     const QString gameDir = QFileInfo(command.value(QStringLiteral("game-dir"))).absoluteFilePath();
-    const QString manifestPath = installManifestPath(gameDir);
+    const QString manifestPath = installManifestPath(gameDir, settings);
     // Only reads: a killed install's journal is folded when no other run is going, and a
     // running install or uninstall is never looked at half-way.
     GameFolderLock lock;
-    if (!lock.tryLockForReading(gameDir, [&gameDir] { foldInstallJournal(gameDir); }))
-        return cli::fail(GameFolderLock::busyMessage());
-    const InstallRecord record = readInstallRecord(gameDir);
+    if (!lock.tryLockForReading(gameDir, [&] { foldInstallJournal(gameDir, settings); }))
+        return cli::fail(settings.texts.installBusy);
+    const InstallRecord record = readInstallRecord(gameDir, settings);
     if (!record.opened)
         return cli::fail(QStringLiteral("Không đọc được danh sách file đã cài: ") + manifestPath);
     if (record.damaged)
