@@ -1,5 +1,6 @@
 #include "ImageWarmup.h"
 
+#include "FormAssets.h"
 #include "SkinRules.h"
 #include "config/AssetPaths.h"
 #include "config/ConfigStore.h"
@@ -175,14 +176,6 @@ void finishWindowImageWarmup()
 
 QStringList startupImagePaths()
 {
-    static const char *const builtIn[] = {
-        ":/Assets/Image/Rim.png",           ":/Assets/Image/logo.png",
-        ":/Assets/Image/audioon.png",       ":/Assets/Image/closebutton.png",
-        ":/Assets/Image/selectfolder.png",  ":/Assets/Image/buttoninstall.png",
-        ":/Assets/Image/DirectoryBox.png",  ":/Assets/Image/buttonshortcuton.png",
-        ":/Assets/Image/buttonshortcutoff.png", ":/Assets/Image/web.png",
-        ":/Assets/Image/facebook.png",      ":/Assets/Image/youtube.png",
-    };
     QSet<QString> seen;
     QStringList paths;
     auto add = [&](const QString &value) {
@@ -196,7 +189,7 @@ QStringList startupImagePaths()
             paths.append(path);
         }
     };
-    for (const char *path : builtIn)
+    for (const char *path : FormAssets::ShownAtStart)
         add(QLatin1String(path));
     const ConfigStore &config = ConfigStore::instance();
     const QStringList names = config.widgetNames();
@@ -220,7 +213,7 @@ bool startupReadsImagesWithDetection()
     // The form's one `image:` rule (its background label's).
     if (!recordReplacesStyleSheet(config.widgetSkin(QStringLiteral("Background"))))
         return true;
-    const QString formIcon = QLatin1String(formWindowIcon);
+    const QString formIcon = QLatin1String(FormAssets::WindowIcon);
     if (config.constantString(QStringLiteral("Logo"), formIcon) != formIcon)
         return true;
     const QStringList names = config.widgetNames();

@@ -1,15 +1,23 @@
 #include "MainWindow.h"
 
-#include "ButtonHovered.h"
 #include "FontLoader.h"
-#include "SkinRules.h"
+#include "FormAssets.h"
+#include "SkinColors.h"
 #include "StrokedLabel.h"
-#include "StyleSheet.h"
 #include "config/AssetPaths.h"
 #include "config/ConfigStore.h"
 #include "media/Sounds.h"
+#include "parts/BackgroundAnimation.h"
+#include "parts/GameLocation.h"
+#include "parts/ImageButtons.h"
+#include "parts/InstallCommand.h"
+#include "parts/InstallProgress.h"
+#include "parts/LinkButtons.h"
+#include "parts/ShortcutToggle.h"
+#include "parts/SkinPass.h"
+#include "parts/UninstallCommand.h"
+#include "parts/WindowSounds.h"
 #include "ui_MainWindow.h"
-#include "SkinColors.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QIcon>
@@ -27,22 +35,87 @@ QGraphicsDropShadowEffect *shadow(QObject *parent, qreal blur, const QPointF &of
     effect->setColor(color);
     return effect;
 }
+
+// The widget tree, built in the window's initialiser list so the parts made after it can be
+// given its widgets. The slots are bound by name here, as the window's type is already known.
+Ui::MainWindow *buildForm(QMainWindow *window)
+{
+    auto *form = new Ui::MainWindow;
+    form->setupUi(window);
+    return form;
+}
 } // namespace
+
+std::function<bool(const QString &)> &MainWindow::folderWritable = InstallCommand::folderWritable;
+std::function<qint64(const QString &)> &MainWindow::volumeFreeBytes =
+    InstallCommand::volumeFreeBytes;
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
-    , ui(new Ui::MainWindow)
+    , ui(buildForm(this))
+    , switches(WindowSwitches::read(ConfigStore::instance()))
+    , skin(std::make_unique<SkinPass>(this, *ui, switches.fileSelectMode))
+    , buttons(std::make_unique<ImageButtons>(
+          this,
+          ImageButtons::Buttons{ui->SelectDirButton, ui->CloseButton, ui->WebButton,
+                                ui->FacebookButton, ui->YoutubeButton, ui->InstallButton,
+                                ui->UninstallButton, ui->AudioButton, ui->ShortCutButton},
+          switches.fileSelectMode))
+    , location(std::make_unique<GameLocation>(
+          this,
+          GameLocation::Widgets{ui->DirectoryBox, ui->LabelLog, ui->SelectDirButton,
+                                ui->InstallButton, ui->UninstallButton, ui->CloseButton,
+                                ui->ShortCutButton},
+          *buttons, switches, exePath, [this] { return install->isRunning(); }))
+    , progress(std::make_unique<InstallProgress>(
+          this, InstallProgress::Widgets{ui->ProgressBar, ui->ProgressVariable, ui->LabelLog},
+          *location, switches))
+    , install(std::make_unique<InstallCommand>(
+          this, InstallCommand::Widgets{ui->LabelLog, ui->InstallButton}, *location, *progress,
+          switches, exePath))
+    , uninstall(std::make_unique<UninstallCommand>(
+          this, UninstallCommand::Widgets{ui->LabelLog, ui->UninstallButton}, *location, switches))
+    , background(std::make_unique<BackgroundAnimation>(this, ui->bgWidget))
+    , sounds(std::make_unique<WindowSounds>(ui->AudioButton, *buttons, switches))
+    , shortcut(std::make_unique<ShortcutToggle>(ui->ShortCutButton, switches))
+    , directoryTimer(location->directoryTimer)
+    , frameTimer(background->frameTimer)
+    , progressAnimation(progress->progressAnimation)
+    , selectDirEffects(buttons->selectDirEffects)
+    , closeEffects(buttons->closeEffects)
+    , installEffects(buttons->installEffects)
+    , webEffects(buttons->webEffects)
+    , facebookEffects(buttons->facebookEffects)
+    , youtubeEffects(buttons->youtubeEffects)
+    , toggleEffects(buttons->toggleEffects)
+    , installThread(install->installThread)
+    , completionShown(progress->completionShown)
+    , directoryText(location->directoryText)
+    , directoryTextPos(location->directoryTextPos)
+    , gameFolder(location->gameFolder)
+    , gameExePath(location->gameExePath)
+    , steamExePath(location->steamExePath)
+    , steamDetected(location->steamDetected)
+    , customLabels(skin->customLabels)
+    , bgmVolume(switches.bgmVolume)
+    , videoEnabled(switches.videoEnabled)
+    , backgroundMusicEnabled(switches.backgroundMusicEnabled)
+    , sfxVolume(switches.sfxVolume)
+    , fileSelectMode(switches.fileSelectMode)
+    , shortcutWanted(switches.shortcutWanted)
+    , backupEnabled(switches.backupEnabled)
+    , hoverIndex(sounds->hoverIndex)
+    , clickIndex(sounds->clickIndex)
+    , decoderThread(background->decoderThread)
+    , decoder(background->decoder)
+    , frameIndex(background->frameIndex)
+    , totalFrames(background->totalFrames)
+    , decodeInFlight(background->decodeInFlight)
 {
     const ConfigStore &config = ConfigStore::instance();
-    videoEnabled = config.generalBool(QStringLiteral("enable_Video_AudioBGM"), true);
-    backgroundMusicEnabled = config.generalBool(QStringLiteral("enable_Background_AudioBGM"), false);
-    bgmVolume = int(config.generalNumber(QStringLiteral("bgmVolume"), 100));
-    sfxVolume = int(config.generalNumber(QStringLiteral("sfxVolume"), 35));
-    fileSelectMode = config.generalBool(QStringLiteral("trueFile_falseFolder"), true);
-    shortcutWanted = config.generalBool(QStringLiteral("shortCut"), false);
-
-    ui->setupUi(this);
-    applyBuiltInStyleSheets();
+    skin->applyBuiltInStyleSheets();
+    connect(background.get(), &BackgroundAnimation::frameRequested, this,
+            &MainWindow::bgDecodeRequested);
 
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
@@ -50,25 +123,22 @@ MainWindow::MainWindow(QWidget *parent)
     // The form has already set the default icon; decoding the same file again would only
     // cost start-up time.
     const QString logo =
-        config.constantString(QStringLiteral("Logo"), QLatin1String(formWindowIcon));
-    if (logo != QLatin1String(formWindowIcon))
+        config.constantString(QStringLiteral("Logo"), QLatin1String(FormAssets::WindowIcon));
+    if (logo != QLatin1String(FormAssets::WindowIcon))
         setWindowIcon(QIcon(resolveAssetPath(logo)));
 
-    runSkinPass();
-    applyProgressSkins();
+    skin->run();
+    skin->applyProgressSkins();
 
-    // Desktop shortcuts only make sense where the player picks a folder.
+    // Desktop shortcuts only make sense where the player picks a folder (the switch is off
+    // otherwise).
     ui->LabelShortCut->setVisible(!fileSelectMode);
     ui->ShortCutButton->setVisible(!fileSelectMode);
     ui->horizontalLayoutWidget->setVisible(!fileSelectMode);
-    if (fileSelectMode)
-        shortcutWanted = false;
 
-    backupEnabled = config.generalBool(QStringLiteral("EnableBackup"), false);
     if (!backupEnabled)
         ui->UninstallButton->hide();
 
-    directoryTimer = new QTimer(this);
     connect(directoryTimer, &QTimer::timeout, this, &MainWindow::animationDirectoryText);
     opacityAnimation = new QPropertyAnimation(this, "windowOpacity", this);
     opacityAnimation->setDuration(500);
@@ -83,24 +153,25 @@ MainWindow::MainWindow(QWidget *parent)
         shadow(this, 20, QPointF(0, 5),
                constantColor(config, QStringLiteral("GroupBoxShadowColor"), QColor(0, 0, 0, 160))));
 
-    applyDirectoryBoxSkin();
+    skin->applyDirectoryBoxSkin();
     ui->DirectoryBox->setText(
         config.constantString(QStringLiteral("SelectDir"), QStringLiteral("Chọn Đường Dẫn")));
     ui->DirectoryBox->setAlignment(Qt::AlignCenter);
 
-    const WidgetSkin *logSkin = styleOutlinedLabel(ui->LabelLog, QStringLiteral("LabelLog"),
-                                                   QColor(255, 255, 255, 255), QColor(100, 70, 120, 150));
+    const WidgetSkin *logSkin =
+        skin->styleOutlinedLabel(ui->LabelLog, QStringLiteral("LabelLog"),
+                                 QColor(255, 255, 255, 255), QColor(100, 70, 120, 150));
     if (logSkin && logSkin->hasFont)
         ui->ProgressVariable->setFont(makeFont(logSkin->fontFile, logSkin->fontSize));
-    styleOutlinedLabel(ui->LabelTitle, QStringLiteral("LabelTitle"), QColor(220, 240, 255, 255),
-                       QColor(115, 157, 162, 230));
+    skin->styleOutlinedLabel(ui->LabelTitle, QStringLiteral("LabelTitle"),
+                             QColor(220, 240, 255, 255), QColor(115, 157, 162, 230));
     const WidgetSkin *audioSkin =
-        styleOutlinedLabel(ui->LabelAudio, QStringLiteral("LabelAudio"), QColor(220, 240, 255, 255),
-                           QColor(80, 120, 130, 255));
+        skin->styleOutlinedLabel(ui->LabelAudio, QStringLiteral("LabelAudio"),
+                                 QColor(220, 240, 255, 255), QColor(80, 120, 130, 255));
     if (audioSkin && !audioSkin->tooltip.isEmpty())
         ui->LabelAudio->setToolTip(audioSkin->tooltip);
-    styleOutlinedLabel(ui->LabelShortCut, QStringLiteral("LabelShortCut"),
-                       QColor(220, 240, 255, 255), QColor(80, 120, 130, 255));
+    skin->styleOutlinedLabel(ui->LabelShortCut, QStringLiteral("LabelShortCut"),
+                             QColor(220, 240, 255, 255), QColor(80, 120, 130, 255));
 
     // Called directly too, so the image follows the state even when setChecked changed nothing.
     ui->ShortCutButton->setChecked(shortcutWanted);
@@ -112,7 +183,7 @@ MainWindow::MainWindow(QWidget *parent)
                                  + config.constantString(QStringLiteral("GameVersion"), QString()));
     ui->LabelVersion->setText(QStringLiteral("Phiên bản v") + patchVersion);
 
-    setUpImageButtons();
+    buttons->setUp();
 
     if (fileSelectMode) {
         ui->LabelLog->setText(config.constantString(QStringLiteral("ExtractLogFile"), QString()));
@@ -123,7 +194,7 @@ MainWindow::MainWindow(QWidget *parent)
         ui->LabelLog->setText(config.constantString(QStringLiteral("ExtractLogFolder"), QString()));
     }
 
-    addCustomLabels();
+    skin->addCustomLabels();
 
     // The outlined labels' pictures are drawn on a worker while the window is shown.
     QList<StrokedLabel *> shownLabels;
@@ -135,82 +206,134 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    stopInstallThread();
-    if (frameTimer)
-        frameTimer->stop();
+    install->stop();
     if (directoryTimer)
         directoryTimer->stop();
-    if (decoderThread) {
-        decoderThread->quit();
-        decoderThread->wait();
-    }
+    background->stop();
     closeAllSounds();
     delete ui;
-}
-
-void MainWindow::setUpImageButtons()
-{
-    const ConfigStore &config = ConfigStore::instance();
-    struct ImageButton
-    {
-        QPushButton *button;
-        ButtonHovered **effects;
-        const char *normal;
-        const char *hover;
-    };
-    const ImageButton buttons[] = {
-        {ui->SelectDirButton, &selectDirEffects, ":/Assets/Image/selectfolder.png",
-         ":/Assets/Image/selectfolderhovered.png"},
-        {ui->CloseButton, &closeEffects, ":/Assets/Image/closebutton.png",
-         ":/Assets/Image/closebuttonhovered.png"},
-        {ui->WebButton, &webEffects, ":/Assets/Image/web.png", ":/Assets/Image/web.png"},
-        {ui->FacebookButton, &facebookEffects, ":/Assets/Image/facebook.png",
-         ":/Assets/Image/facebook.png"},
-        {ui->YoutubeButton, &youtubeEffects, ":/Assets/Image/youtube.png",
-         ":/Assets/Image/youtube.png"},
-    };
-    for (const ImageButton &b : buttons) {
-        const WidgetSkin *skin = config.widgetSkin(b.button->objectName());
-        // A record's images are used even when empty: the defaults are then not wanted.
-        const QString normal = stripResourcePrefix(skin ? skin->image : QLatin1String(b.normal));
-        const QString hover = stripResourcePrefix(skin ? skin->imageHover : QLatin1String(b.hover));
-        const QString base = skin ? rewriteStyleSheet(b.button->objectName(), skin->stylesheet) : QString();
-        *b.effects = new ButtonHovered(this, normal, hover, base);
-        setButtonBaseImage(b.button, normal, base);
-    }
-
-    const WidgetSkin *install = config.widgetSkin(QStringLiteral("InstallButton"));
-    QString normal = install && !install->image.isEmpty() ? install->image
-                                                          : QStringLiteral(":/Assets/Image/buttoninstall.png");
-    QString hover = install && !install->imageHover.isEmpty()
-                        ? install->imageHover
-                        : QStringLiteral(":/Assets/Image/buttoninstallh.png");
-    if (fileSelectMode && install && install->usePatchConfig) {
-        if (!install->imagePatch.isEmpty())
-            normal = install->imagePatch;
-        if (!install->imageHoverPatch.isEmpty())
-            hover = install->imageHoverPatch;
-    }
-    const QString base =
-        install ? rewriteStyleSheet(QStringLiteral("InstallButton"), install->stylesheet) : QString();
-    installEffects = new ButtonHovered(this, stripResourcePrefix(normal), stripResourcePrefix(hover), base);
-    ui->InstallButton->setStyleSheet(composeStyleSheet(
-        QStringLiteral("InstallButton"),
-        QStringLiteral("#InstallButton { border-image: %1; }").arg(styleSheetUrl(normal))));
-
-    ui->SelectDirButton->installEventFilter(selectDirEffects);
-    ui->CloseButton->installEventFilter(closeEffects);
-    ui->WebButton->installEventFilter(webEffects);
-    ui->FacebookButton->installEventFilter(facebookEffects);
-    ui->YoutubeButton->installEventFilter(youtubeEffects);
-    ui->InstallButton->setEnabled(false);
-    ui->UninstallButton->setEnabled(false);
-    toggleEffects = new ButtonHovered(this, QString(), QString(), QString());
-    ui->AudioButton->installEventFilter(toggleEffects);
-    ui->ShortCutButton->installEventFilter(toggleEffects);
 }
 
 void MainWindow::on_CloseButton_clicked()
 {
     close();
+}
+
+void MainWindow::updateProgress(int percentage)
+{
+    progress->update(percentage);
+}
+
+void MainWindow::handleInstallationFinished()
+{
+    progress->finished();
+}
+
+void MainWindow::handleInstallationError(const QString &errorMessage)
+{
+    progress->failed(errorMessage);
+}
+
+void MainWindow::on_SelectDirButton_clicked()
+{
+    location->pick();
+}
+
+void MainWindow::on_InstallButton_clicked()
+{
+    install->start();
+}
+
+void MainWindow::on_UninstallButton_clicked()
+{
+    uninstall->run();
+}
+
+void MainWindow::on_AudioButton_toggled(bool checked)
+{
+    sounds->setAudioOn(checked);
+}
+
+void MainWindow::on_ShortCutButton_toggled(bool checked)
+{
+    shortcut->setWanted(checked);
+}
+
+void MainWindow::on_WebButton_clicked()
+{
+    LinkButtons::openWebPage();
+}
+
+void MainWindow::on_FacebookButton_clicked()
+{
+    LinkButtons::openFacebookPage();
+}
+
+void MainWindow::on_YoutubeButton_clicked()
+{
+    LinkButtons::openYoutubePage();
+}
+
+void MainWindow::animationDirectoryText()
+{
+    location->typeDirectoryText();
+}
+
+void MainWindow::applyWidgetSkin(QWidget *widget)
+{
+    skin->applyWidgetSkin(widget);
+}
+
+void MainWindow::detectSteamGame()
+{
+    location->detectSteamGame();
+}
+
+// The first show starts the background and the music; the button sounds follow shortly after.
+void MainWindow::firstShowSetup()
+{
+    if (videoEnabled)
+        background->start();
+    sounds->startMusic();
+    QTimer::singleShot(10, this, &MainWindow::setupButtonSounds);
+}
+
+void MainWindow::setupButtonSounds()
+{
+    sounds->setupButtonSounds();
+}
+
+void MainWindow::startBackgroundAnimation()
+{
+    background->start();
+}
+
+void MainWindow::requestNextFrame()
+{
+    background->requestNextFrame();
+}
+
+void MainWindow::applyGamePath(const QString &path)
+{
+    location->applyGamePath(path);
+}
+
+void MainWindow::setControlsBusy(bool busy)
+{
+    location->setControlsBusy(busy);
+}
+
+void MainWindow::refreshUninstallButton()
+{
+    location->refreshUninstallButton();
+}
+
+QString MainWindow::nearestExistingDir(const QString &path)
+{
+    return InstallCommand::nearestExistingDir(path);
+}
+
+void MainWindow::stopInstallThread()
+{
+    install->stop();
 }

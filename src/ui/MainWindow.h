@@ -9,24 +9,32 @@
 #include <functional>
 #include <memory>
 
+#include "ui/parts/WindowSwitches.h"
+
+class BackgroundAnimation;
 class BackgroundDrawing;
 class BgFrameDecoder;
-class QImage;
 class ButtonHovered;
-class QLabel;
+class GameLocation;
+class ImageButtons;
+class InstallCommand;
+class InstallProgress;
 class QPropertyAnimation;
 class QThread;
 class QTimer;
+class ShortcutToggle;
+class SkinPass;
 class StrokedLabel;
-struct WidgetSkin;
+class UninstallCommand;
+class WindowSounds;
 
 namespace Ui {
 class MainWindow;
 }
 
 // The program's only window: a frameless, translucent, fixed-layout skin on which every feature
-// is a button or a label. Its slots belong to several subsystems; each subsystem defines its
-// own members in its own folder.
+// is a button or a label. It owns one part per subsystem (ui/parts), each given the widgets it
+// drives; its slots hand each press to the part it belongs to.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -69,88 +77,80 @@ protected:
 private:
     friend class MainWindowTest;
 
-    // Skin application.
-    void applyBuiltInStyleSheets();
-    void runSkinPass();
+    // The window's own operations by their usual names, each handed to the part that does it.
     void applyWidgetSkin(QWidget *widget);
-    void applyProgressSkins();
-    void applyDirectoryBoxSkin();
-    const WidgetSkin *styleOutlinedLabel(StrokedLabel *label, const QString &name,
-                                         const QColor &defaultText, const QColor &defaultOutline);
-    void addCustomLabels();
-    void setUpImageButtons();
     void detectSteamGame();
+    void firstShowSetup();
+    void setupButtonSounds();
+    void startBackgroundAnimation();
+    void requestNextFrame();
+    void applyGamePath(const QString &path);
+    void setControlsBusy(bool busy);
+    void refreshUninstallButton();
+    static QString nearestExistingDir(const QString &path);
+    void stopInstallThread();
+    static std::function<bool(const QString &dir)> &folderWritable;
+    static std::function<qint64(const QString &dir)> &volumeFreeBytes;
 
     // Motion and farewell.
     void fadeOutAndClose();
     // Set by the first close request, never reset: any later close closes at once.
     static bool farewellStarted;
 
-    // Music and button sounds.
-    void firstShowSetup();
-    void setupButtonSounds();
-    void playHoverSound();
-    void playClickSound();
-
-    // Animated background.
-    void startBackgroundAnimation();
-    void requestNextFrame();
-    void onFrameDecoded(const QImage &image, int frameIndex);
-
-    // Game location and readiness.
-    void applyGamePath(const QString &path);
-    void setGameReady(bool ready);
-    void setControlsBusy(bool busy);
-    void refreshUninstallButton();
-
-    // Install run.
-    static QString nearestExistingDir(const QString &path);
-    void showInstallComplete();
-    // Stops a running install between entries and waits for its thread, so the thread never
-    // outlives the window and what it wrote stays in the manifest.
-    void stopInstallThread();
-    // The pre-check queries, replaceable so that tests can play a full or read-only volume.
-    static std::function<bool(const QString &dir)> folderWritable;
-    static std::function<qint64(const QString &dir)> volumeFreeBytes;
-
+    // Built first, in the initialiser list: the parts are made there too, given its widgets.
     Ui::MainWindow *ui = nullptr;
+    WindowSwitches switches;
+
+    // The parts, each driving its own widgets.
+    std::unique_ptr<SkinPass> skin;
+    std::unique_ptr<ImageButtons> buttons;
+    std::unique_ptr<GameLocation> location;
+    std::unique_ptr<InstallProgress> progress;
+    std::unique_ptr<InstallCommand> install;
+    std::unique_ptr<UninstallCommand> uninstall;
+    std::unique_ptr<BackgroundAnimation> background;
+    std::unique_ptr<WindowSounds> sounds;
+    std::unique_ptr<ShortcutToggle> shortcut;
+
+    // The window's state by its usual names. Most of it is kept by a part: those names are
+    // references to the part's own members, bound as the window is built.
     QPoint dragOffset;
     bool dragging = false;
-    QTimer *directoryTimer = nullptr;
-    QTimer *frameTimer = nullptr;
+    QTimer *&directoryTimer;
+    QTimer *&frameTimer;
     QPropertyAnimation *opacityAnimation = nullptr;
-    QPropertyAnimation *progressAnimation = nullptr;
-    ButtonHovered *selectDirEffects = nullptr;
-    ButtonHovered *closeEffects = nullptr;
-    ButtonHovered *installEffects = nullptr;
-    ButtonHovered *webEffects = nullptr;
-    ButtonHovered *facebookEffects = nullptr;
-    ButtonHovered *youtubeEffects = nullptr;
-    ButtonHovered *toggleEffects = nullptr;
-    QThread *installThread = nullptr;
-    bool completionShown = false;
-    QString directoryText;
-    int directoryTextPos = 0;
-    QString gameFolder;
-    QString gameExePath;
-    QString steamExePath;
-    bool steamDetected = false;
-    QList<StrokedLabel *> customLabels;
-    int bgmVolume = 100;
-    bool videoEnabled = true;
-    bool backgroundMusicEnabled = false;
-    int sfxVolume = 35;
-    bool fileSelectMode = true;
-    bool shortcutWanted = false;
-    bool backupEnabled = false;
+    QPropertyAnimation *&progressAnimation;
+    ButtonHovered *&selectDirEffects;
+    ButtonHovered *&closeEffects;
+    ButtonHovered *&installEffects;
+    ButtonHovered *&webEffects;
+    ButtonHovered *&facebookEffects;
+    ButtonHovered *&youtubeEffects;
+    ButtonHovered *&toggleEffects;
+    QThread *&installThread;
+    bool &completionShown;
+    QString &directoryText;
+    int &directoryTextPos;
+    QString &gameFolder;
+    QString &gameExePath;
+    QString &steamExePath;
+    bool &steamDetected;
+    QList<StrokedLabel *> &customLabels;
+    int &bgmVolume;
+    bool &videoEnabled;
+    bool &backgroundMusicEnabled;
+    int &sfxVolume;
+    bool &fileSelectMode;
+    bool &shortcutWanted;
+    bool &backupEnabled;
     bool firstShown = false;
-    int hoverIndex = 0;
-    int clickIndex = 0;
-    QThread *decoderThread = nullptr;
-    BgFrameDecoder *decoder = nullptr;
-    int frameIndex = 1;
-    int totalFrames = 105;
-    bool decodeInFlight = false;
+    int &hoverIndex;
+    int &clickIndex;
+    QThread *&decoderThread;
+    BgFrameDecoder *&decoder;
+    int &frameIndex;
+    int &totalFrames;
+    bool &decodeInFlight;
     // The outlined labels' first pictures, drawn while the window is shown.
     std::unique_ptr<BackgroundDrawing> labelDrawing;
 };

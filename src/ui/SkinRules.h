@@ -9,13 +9,11 @@ struct WidgetSkin;
 // Style-sheet helpers shared by the skin pass, the image buttons and the install command.
 
 // The property of a form widget that holds its built-in style sheet (see
-// MainWindow::applyBuiltInStyleSheets).
+// SkinPass::applyBuiltInStyleSheets).
 inline constexpr char builtInStyleSheetProperty[] = "builtInStyleSheet";
 // A record that is not hidden replaces its widget's style sheet (cleared first, see
-// MainWindow::applyWidgetSkin); a hidden one, or none, leaves the widget's built-in sheet.
+// SkinPass::applyWidgetSkin); a hidden one, or none, leaves the widget's built-in sheet.
 bool recordReplacesStyleSheet(const WidgetSkin *skin);
-// The window icon the form sets, which the "Logo" constant replaces.
-inline constexpr char formWindowIcon[] = ":/Assets/Icon/Logo.ico";
 // The style sheet the whole window carries: the global font rule, filled by the skin pass.
 extern QString windowStyleSheet;
 // Object name of the label a cross-fade lays over a button.

@@ -3,11 +3,12 @@
 
 #include "MainWindow.h"
 
+#include "SkinColors.h"
 #include "StrokedLabel.h"
 #include "config/ConfigStore.h"
 #include "media/Sounds.h"
+#include "parts/BackgroundAnimation.h"
 #include "ui_MainWindow.h"
-#include "SkinColors.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -22,7 +23,6 @@ namespace {
 constexpr int kFarewellTickMs = 20;
 constexpr int kFarewellPauseMs = 600;
 constexpr int kFadeOutMs = 1500;
-constexpr int kFrameIntervalMs = 24;
 } // namespace
 
 void MainWindow::mousePressEvent(QMouseEvent *event)
@@ -69,13 +69,12 @@ void MainWindow::changeEvent(QEvent *event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     if (isMinimized()) {
-        if (frameTimer)
-            frameTimer->stop();
+        background->pause();
         if (directoryTimer)
             directoryTimer->stop();
-    } else if (frameTimer) {
+    } else {
         // The typing of the game path stays where minimising stopped it.
-        frameTimer->start(kFrameIntervalMs);
+        background->resume();
     }
 }
 

@@ -2,8 +2,10 @@
 // patch variants and the labels the configuration adds.
 
 #include "UiFixture.h"
+#include "config/AssetPaths.h"
 #include "config/ConfigStore.h"
 #include "ui/FontLoader.h"
+#include "ui/FormAssets.h"
 #include "ui/MainWindow.h"
 #include "ui/SkinRules.h"
 #include "ui/Startup.h"
@@ -51,6 +53,9 @@ private slots:
     void fonts();
     void fontFromUncompressedBundle();
     void formPolishedOnceBeforeShown();
+    void formImagesAreTheTables_data();
+    void formImagesAreTheTables();
+    void everyFormImageDecodedAhead();
 
 private:
     std::unique_ptr<MainWindow> build(const QByteArray &json);
@@ -499,6 +504,73 @@ void MainWindowTest::formPolishedOnceBeforeShown()
         QVERIFY2(style->polished.value(widget) == before.value(widget), qPrintable(widget->objectName()));
     window.reset();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+// Whether start-up decodes the image ahead.
+static bool decodedAtStart(const QString &image)
+{
+    return std::any_of(std::begin(FormAssets::ShownAtStart), std::end(FormAssets::ShownAtStart),
+                       [&image](const char *path) { return image == QLatin1String(path); });
+}
+
+void MainWindowTest::formImagesAreTheTables_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("shownAtStart");
+    const auto row = [](const char *widget, const char *image, bool shownAtStart) {
+        QTest::newRow(widget) << QString::fromLatin1(widget) << QString::fromLatin1(image)
+                              << shownAtStart;
+    };
+    row("Rim", FormAssets::Rim, true);
+    // Its `image:` rule is decoded on every polish, not ahead.
+    row("Background", FormAssets::Background, false);
+    row("Logo", FormAssets::Logo, true);
+    row("AudioButton", FormAssets::AudioOn, true);
+    row("CloseButton", FormAssets::Close, true);
+    row("SelectDirButton", FormAssets::SelectFolder, true);
+    row("InstallButton", FormAssets::Install, true);
+    row("DirectoryBox", FormAssets::DirectoryBox, true);
+    row("ShortCutButton", FormAssets::ShortcutOn, true);
+}
+
+// The form's built-in sheets and the window's table of defaults name the same files: the
+// buttons fall back on the table, and start-up decodes ahead what the table says is shown.
+void MainWindowTest::formImagesAreTheTables()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, image);
+    QFETCH(bool, shownAtStart);
+    auto window = build("{}");
+    auto *w = window->findChild<QWidget *>(widget);
+    QVERIFY(w);
+    const QList<StyleSheetUrl> urls =
+        styleSheetUrls(w->property(builtInStyleSheetProperty).toString());
+    QCOMPARE(urls.size(), 1);
+    QCOMPARE(urls.constFirst().path, image);
+    QCOMPARE(decodedAtStart(image), shownAtStart);
+}
+
+// Start-up decodes every image the form shows as the window opens, whatever widget it is on.
+void MainWindowTest::everyFormImageDecodedAhead()
+{
+    auto window = build("{}");
+    QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    widgets.prepend(window.get());
+    QStringList seen;
+    for (const QWidget *w : std::as_const(widgets)) {
+        const QList<StyleSheetUrl> urls =
+            styleSheetUrls(w->property(builtInStyleSheetProperty).toString());
+        for (const StyleSheetUrl &url : urls) {
+            seen << url.path;
+            if (url.path == QLatin1String(FormAssets::Background))
+                continue;
+            QVERIFY2(decodedAtStart(url.path),
+                     qPrintable(w->objectName() + QStringLiteral(": ") + url.path));
+        }
+    }
+    // The sheets were read: the background's preview is among them.
+    QVERIFY(seen.contains(QLatin1String(FormAssets::Background)));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,8 +1,6 @@
-// The three link buttons open the maker's pages in the desktop's browser. The defaults are
-// placeholders under nyxor.example; every release sets its own addresses in the configuration.
+#include "LinkButtons.h"
 
 #include "config/ConfigStore.h"
-#include "ui/MainWindow.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -10,25 +8,25 @@
 namespace {
 void openConfiguredLink(const char *key, const char *defaultUrl)
 {
-    const QString text = ConfigStore::instance().constantString(QLatin1String(key),
-                                                                QLatin1String(defaultUrl));
+    const QString text =
+        ConfigStore::instance().constantString(QLatin1String(key), QLatin1String(defaultUrl));
     // Tolerant parsing repairs what a maker may type by hand (spaces and the like); an empty
     // or unusable address simply opens nothing.
     QDesktopServices::openUrl(QUrl(text, QUrl::TolerantMode));
 }
 } // namespace
 
-void MainWindow::on_WebButton_clicked()
+void LinkButtons::openWebPage()
 {
     openConfiguredLink("WebUrl", "https://nyxor.example/");
 }
 
-void MainWindow::on_FacebookButton_clicked()
+void LinkButtons::openFacebookPage()
 {
     openConfiguredLink("FacebookUrl", "https://nyxor.example/facebook");
 }
 
-void MainWindow::on_YoutubeButton_clicked()
+void LinkButtons::openYoutubePage()
 {
     openConfiguredLink("YoutubeUrl", "https://nyxor.example/youtube");
 }

@@ -1,34 +1,48 @@
-// The install button: check that the game folder can take the patch, then hand the run to a
-// worker on a thread of its own and keep the window busy until it reports back.
+#include "InstallCommand.h"
 
+#include "GameLocation.h"
+#include "InstallProgress.h"
+#include "WindowSwitches.h"
 #include "config/ConfigStore.h"
 #include "config/InstallSettings.h"
 #include "install/Manifest.h"
-#include "PatchPlacement.h"
+#include "install/PatchPlacement.h"
 #include "install/StartInstall.h"
 #include "platform/GameFolderLock.h"
-#include "ui/MainWindow.h"
+#include "ui/FormAssets.h"
+#include "ui/SkinColors.h"
 #include "ui/SkinRules.h"
 #include "ui/StrokedLabel.h"
-#include "ui_MainWindow.h"
-#include "ui/SkinColors.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStorageInfo>
 #include <QThread>
 
-std::function<bool(const QString &)> MainWindow::folderWritable = [](const QString &dir) {
+std::function<bool(const QString &)> InstallCommand::folderWritable = [](const QString &dir) {
     return QFileInfo(dir).isWritable();
 };
 
 // The whole free space of the volume: quotas are not what the patch is checked against.
-std::function<qint64(const QString &)> MainWindow::volumeFreeBytes = [](const QString &dir) {
+std::function<qint64(const QString &)> InstallCommand::volumeFreeBytes = [](const QString &dir) {
     const QStorageInfo storage(dir);
     return storage.isValid() ? storage.bytesFree() : qint64(-1);
 };
 
-QString MainWindow::nearestExistingDir(const QString &path)
+InstallCommand::InstallCommand(QWidget *window, const Widgets &widgets, GameLocation &location,
+                               InstallProgress &progress, const WindowSwitches &switches,
+                               const QString &carrier)
+    : m_window(window)
+    , m_widgets(widgets)
+    , m_location(location)
+    , m_progress(progress)
+    , m_switches(switches)
+    , m_carrier(carrier)
+{
+}
+
+QString InstallCommand::nearestExistingDir(const QString &path)
 {
     QString p = path;
     while (!p.isEmpty() && !QFileInfo(p).isDir()) {
@@ -40,15 +54,18 @@ QString MainWindow::nearestExistingDir(const QString &path)
     return p;
 }
 
-void MainWindow::on_InstallButton_clicked()
+void InstallCommand::start()
 {
     const ConfigStore &config = ConfigStore::instance();
     // The engine's settings for this run, read once: the checks here and the worker agree.
     const InstallSettings settings = InstallSettings::fromConfig(config);
-    const QString dir = nearestExistingDir(gameFolder);
+    const QString &gameExePath = m_location.gameExePath;
+    const QString &exePath = m_carrier;
+    StrokedLabel *log = m_widgets.log;
+    const QString dir = nearestExistingDir(m_location.gameFolder);
 
     if (!folderWritable(dir)) {
-        QMessageBox::warning(this, QStringLiteral("Thiếu quyền ghi"),
+        QMessageBox::warning(m_window, QStringLiteral("Thiếu quyền ghi"),
                              QStringLiteral("Không có quyền ghi vào thư mục này.\nHãy chạy lại "
                                             "chương trình bằng 'Run as Administrator'."),
                              QMessageBox::Ok, QMessageBox::NoButton);
@@ -61,7 +78,7 @@ void MainWindow::on_InstallButton_clicked()
     if (free < required) {
         constexpr qint64 mebibyte = 1048576;
         // An unknown free space (-1) truncates to 0 like any other value below one MB.
-        QMessageBox::warning(this, QStringLiteral("Không đủ dung lượng"),
+        QMessageBox::warning(m_window, QStringLiteral("Không đủ dung lượng"),
                              QStringLiteral("Cần ít nhất %1 MB trống.\nHiện còn: %2 MB.")
                                  .arg(required / mebibyte)
                                  .arg(free / mebibyte),
@@ -74,9 +91,9 @@ void MainWindow::on_InstallButton_clicked()
     // refused before anything changes.
     if (const QString problem = installPlaceProblem(gameExePath, true, settings);
         !problem.isEmpty()) {
-        ui->LabelLog->setText(problem);
-        ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextExFailColor"),
-                                                        QColor(255, 102, 102, 255)));
+        log->setText(problem);
+        log->setTextColor(
+            constantColor(config, QStringLiteral("TextExFailColor"), QColor(255, 102, 102, 255)));
         return;
     }
 
@@ -86,9 +103,9 @@ void MainWindow::on_InstallButton_clicked()
     {
         GameFolderLock probe;
         if (!probe.tryLock(QFileInfo(gameExePath).absolutePath(), GameFolderLock::Exclusive)) {
-            ui->LabelLog->setText(settings.texts.installBusy);
-            ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextExFailColor"),
-                                                            QColor(255, 102, 102, 255)));
+            log->setText(settings.texts.installBusy);
+            log->setTextColor(constantColor(config, QStringLiteral("TextExFailColor"),
+                                            QColor(255, 102, 102, 255)));
             return;
         }
     }
@@ -100,38 +117,26 @@ void MainWindow::on_InstallButton_clicked()
         installThread->wait();
     }
 
-    setControlsBusy(true);
-    ui->LabelLog->setText(config.constantString(QStringLiteral("TextInstalling"), QString()));
-    ui->LabelLog->setTextColor(
+    m_location.setControlsBusy(true);
+    log->setText(config.constantString(QStringLiteral("TextInstalling"), QString()));
+    log->setTextColor(
         constantColor(config, QStringLiteral("TextInstallingColor"), QColor(255, 255, 0)));
 
     // The hover effect is off while busy, so the button could keep its hover image.
     const WidgetSkin *installSkin = config.widgetSkin(QStringLiteral("InstallButton"));
     QString image = installSkin && !installSkin->image.isEmpty()
                         ? installSkin->image
-                        : QStringLiteral(":/Assets/Image/buttoninstall.png");
-    if (fileSelectMode && installSkin && installSkin->usePatchConfig
-        && !installSkin->imagePatch.isEmpty())
+                        : QLatin1String(FormAssets::Install);
+    if (m_switches.fileSelectMode && installSkin && installSkin->usePatchConfig &&
+        !installSkin->imagePatch.isEmpty())
         image = installSkin->imagePatch;
-    ui->InstallButton->setStyleSheet(composeStyleSheet(
-        QStringLiteral("InstallButton"), QStringLiteral("#InstallButton { border-image: url(%1); }").arg(image)));
+    m_widgets.install->setStyleSheet(
+        composeStyleSheet(QStringLiteral("InstallButton"),
+                          QStringLiteral("#InstallButton { border-image: url(%1); }").arg(image)));
 
-    completionShown = false;
+    m_progress.begin();
 
-    const WidgetSkin *variableSkin = config.widgetSkin(QStringLiteral("ProgressVariable"));
-    if (variableSkin && !variableSkin->isHidden) {
-        ui->ProgressVariable->setText(QStringLiteral("0%"));
-        ui->ProgressVariable->show();
-    }
-    const WidgetSkin *barSkin = config.widgetSkin(QStringLiteral("ProgressBar"));
-    if (barSkin && !barSkin->isHidden) {
-        ui->ProgressBar->setMinimum(0);
-        ui->ProgressBar->setMaximum(100);
-        ui->ProgressBar->setValue(0);
-        ui->ProgressBar->show();
-    }
-
-    auto *thread = new QThread(this);
+    auto *thread = new QThread(m_window);
     installThread = thread;
     auto *worker = new StartInstall(settings);
     worker->moveToThread(thread);
@@ -142,11 +147,12 @@ void MainWindow::on_InstallButton_clicked()
     connect(thread, &QThread::started, worker,
             [worker, carrier, executable] { worker->exportGameData(carrier, executable); });
     connect(worker, &StartInstall::logUpdated, this,
-            [this](const QString &message) { ui->LabelLog->setText(message); });
-    connect(worker, &StartInstall::progressUpdated, this, &MainWindow::updateProgress);
-    connect(worker, &StartInstall::installationFinished, this,
-            &MainWindow::handleInstallationFinished);
-    connect(worker, &StartInstall::errorOccurred, this, &MainWindow::handleInstallationError);
+            [log](const QString &message) { log->setText(message); });
+    connect(worker, &StartInstall::progressUpdated, this,
+            [this](int percentage) { m_progress.update(percentage); });
+    connect(worker, &StartInstall::installationFinished, this, [this] { m_progress.finished(); });
+    connect(worker, &StartInstall::errorOccurred, this,
+            [this](const QString &message) { m_progress.failed(message); });
     connect(worker, &StartInstall::installationFinished, thread, &QThread::quit);
     connect(worker, &StartInstall::errorOccurred, thread, &QThread::quit);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
@@ -161,7 +167,7 @@ void MainWindow::on_InstallButton_clicked()
     thread->start(QThread::InheritPriority);
 }
 
-void MainWindow::stopInstallThread()
+void InstallCommand::stop()
 {
     if (!installThread)
         return;
@@ -171,4 +177,9 @@ void MainWindow::stopInstallThread()
     installThread->wait();
     delete installThread; // clears installThread through its destroyed connection
     installThread = nullptr;
+}
+
+bool InstallCommand::isRunning() const
+{
+    return installThread && installThread->isRunning();
 }

@@ -1,27 +1,34 @@
-// The desktop-shortcut toggle: its state is the wish, its image shows it. The shortcut itself
-// is made after a successful install.
+#include "ShortcutToggle.h"
 
+#include "WindowSwitches.h"
 #include "config/ConfigStore.h"
 #include "config/WidgetSkin.h"
 #include "ui/ButtonHovered.h"
-#include "ui/MainWindow.h"
+#include "ui/FormAssets.h"
 #include "ui/StyleSheet.h"
-#include "ui_MainWindow.h"
 
-void MainWindow::on_ShortCutButton_toggled(bool checked)
+#include <QPushButton>
+
+ShortcutToggle::ShortcutToggle(QPushButton *button, WindowSwitches &switches)
+    : m_button(button)
+    , m_switches(switches)
 {
-    shortcutWanted = checked;
+}
+
+void ShortcutToggle::setWanted(bool checked)
+{
+    m_switches.shortcutWanted = checked;
 
     const WidgetSkin *skin = ConfigStore::instance().widgetSkin(QStringLiteral("ShortCutButton"));
-    QString onImage = QStringLiteral(":/Assets/Image/buttonshortcuton.png");
-    QString offImage = QStringLiteral(":/Assets/Image/buttonshortcutoff.png");
+    QString onImage = QLatin1String(FormAssets::ShortcutOn);
+    QString offImage = QLatin1String(FormAssets::ShortcutOff);
     QString style;
     if (skin) {
         if (!skin->imageToggle.isEmpty())
             onImage = skin->imageToggle;
         if (!skin->image.isEmpty())
             offImage = skin->image;
-        if (fileSelectMode && skin->usePatchConfig) {
+        if (m_switches.fileSelectMode && skin->usePatchConfig) {
             if (!skin->imageTogglePatch.isEmpty())
                 onImage = skin->imageTogglePatch;
             if (!skin->imagePatch.isEmpty())
@@ -29,5 +36,5 @@ void MainWindow::on_ShortCutButton_toggled(bool checked)
         }
         style = rewriteStyleSheet(QStringLiteral("ShortCutButton"), skin->stylesheet);
     }
-    crossFadeToImage(ui->ShortCutButton, checked ? onImage : offImage, style, 140);
+    crossFadeToImage(m_button, checked ? onImage : offImage, style, 140);
 }

@@ -1,20 +1,19 @@
-// Turns the "widgets" records of the configuration into geometry, texts, style rules and
-// outlined-label settings. Later steps overwrite earlier ones, so the order is behaviour.
+#include "SkinPass.h"
 
-#include "FontLoader.h"
-#include "ImageWarmup.h"
-#include "MainWindow.h"
-#include "SkinRules.h"
-#include "StrokedLabel.h"
-#include "StyleSheet.h"
 #include "config/AssetPaths.h"
 #include "config/ConfigStore.h"
+#include "ui/FontLoader.h"
+#include "ui/ImageWarmup.h"
+#include "ui/SkinColors.h"
+#include "ui/SkinRules.h"
+#include "ui/StrokedLabel.h"
+#include "ui/StyleSheet.h"
 #include "ui_MainWindow.h"
-#include "SkinColors.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
@@ -93,16 +92,23 @@ void warnMissingAssets()
 
 } // namespace
 
+SkinPass::SkinPass(QMainWindow *window, Ui::MainWindow &form, bool fileSelectMode)
+    : m_window(window)
+    , m_form(form)
+    , m_fileSelectMode(fileSelectMode)
+{
+}
+
 // The form holds each widget's built-in style sheet in a property rather than setting it: the
 // skin pass clears the sheet of every widget a record replaces, and setting one costs the
 // style-sheet engine a pass over the widget and its children (with the demo skin a sixth of
 // the constructor, for sheets that were then cleared). What is set is the same: a widget keeps
 // its built-in sheet unless a record replaces it.
-void MainWindow::applyBuiltInStyleSheets()
+void SkinPass::applyBuiltInStyleSheets()
 {
     const ConfigStore &config = ConfigStore::instance();
-    QList<QWidget *> widgets = findChildren<QWidget *>();
-    widgets.prepend(this);
+    QList<QWidget *> widgets = m_window->findChildren<QWidget *>();
+    widgets.prepend(m_window);
     for (QWidget *widget : std::as_const(widgets)) {
         const QVariant sheet = widget->property(builtInStyleSheetProperty);
         if (sheet.isValid() && !recordReplacesStyleSheet(config.widgetSkin(widget->objectName())))
@@ -110,7 +116,7 @@ void MainWindow::applyBuiltInStyleSheets()
     }
 }
 
-void MainWindow::runSkinPass()
+void SkinPass::run()
 {
     warnMissingAssets();
     windowStyleSheet.clear();
@@ -120,13 +126,14 @@ void MainWindow::runSkinPass()
         const QString family = loadFontFamily(globalFont);
         if (!family.isEmpty())
             windowStyleSheet +=
-                QStringLiteral("\nQToolTip, QMessageBox, QDialog { font-family: '%1'; }").arg(family);
+                QStringLiteral("\nQToolTip, QMessageBox, QDialog { font-family: '%1'; }")
+                    .arg(family);
     }
     // Set before the records, while the widgets they restyle carry no sheet of their own: set
     // after them, it made the style-sheet engine polish every widget once more (a tenth of the
     // constructor). The sheets every widget ends with are the same either way.
-    setStyleSheet(windowStyleSheet);
-    const QList<QWidget *> widgets = findChildren<QWidget *>();
+    m_window->setStyleSheet(windowStyleSheet);
+    const QList<QWidget *> widgets = m_window->findChildren<QWidget *>();
     for (QWidget *widget : widgets)
         applyWidgetSkin(widget);
     // The images start-up decodes while the form and its records are built; from here on every
@@ -135,7 +142,7 @@ void MainWindow::runSkinPass()
     repolishAll(widgets);
 }
 
-void MainWindow::applyWidgetSkin(QWidget *widget)
+void SkinPass::applyWidgetSkin(QWidget *widget)
 {
     const QString name = widget->objectName();
     const WidgetSkin *skin = ConfigStore::instance().widgetSkin(name);
@@ -149,24 +156,26 @@ void MainWindow::applyWidgetSkin(QWidget *widget)
     // the widget and its children for it.
     if (!widget->styleSheet().isEmpty())
         widget->setStyleSheet(QString());
-    const SkinTexts t = textsOf(*skin, fileSelectMode);
+    const SkinTexts t = textsOf(*skin, m_fileSelectMode);
     if (skin->hasGeometry)
         widget->setGeometry(skin->geometry);
     if (!skin->tooltip.isEmpty())
         widget->setToolTip(skin->tooltip);
 
     const QString padding =
-        QStringLiteral("padding-left:%1px; padding-right:%2px; padding-top:%3px; padding-bottom:%4px;")
+        QStringLiteral(
+            "padding-left:%1px; padding-right:%2px; padding-top:%3px; padding-bottom:%4px;")
             .arg(skin->paddingLeft)
             .arg(skin->paddingRight)
             .arg(skin->paddingTop)
             .arg(skin->paddingBottom);
     const QString family =
         skin->hasFont && !skin->fontFile.isEmpty() ? loadFontFamily(skin->fontFile) : QString();
-    const QString fontDeclarations =
-        family.isEmpty()
-            ? QString()
-            : QStringLiteral("font-family: '%1'; font-size: %2pt;\n").arg(family).arg(skin->fontSize);
+    const QString fontDeclarations = family.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral("font-family: '%1'; font-size: %2pt;\n")
+                                               .arg(family)
+                                               .arg(skin->fontSize);
     const QString rewritten = withResolvedUrls(rewriteStyleSheet(name, skin->stylesheet));
     const Qt::Alignment alignment = alignmentFromWords(skin->alignH, skin->alignV);
     QString rules;
@@ -183,7 +192,8 @@ void MainWindow::applyWidgetSkin(QWidget *widget)
             rules += QStringLiteral("#%1 { font-family: '%2'; font-size: %3pt; }\n")
                          .arg(name, family)
                          .arg(skin->fontSize);
-        rules += QStringLiteral("#%1 { text-align: %2; %3 }\n").arg(name, alignWord(skin->alignH), padding);
+        rules += QStringLiteral("#%1 { text-align: %2; %3 }\n")
+                     .arg(name, alignWord(skin->alignH), padding);
         rules += rewritten;
         if (!t.image.isEmpty() && !t.imageHover.isEmpty())
             rules += QStringLiteral("#%1:hover { border-image: %2; }\n")
@@ -239,28 +249,28 @@ void MainWindow::applyWidgetSkin(QWidget *widget)
     }
 }
 
-void MainWindow::applyProgressSkins()
+void SkinPass::applyProgressSkins()
 {
     const ConfigStore &config = ConfigStore::instance();
     const WidgetSkin *bar = config.widgetSkin(QStringLiteral("ProgressBar"));
     const WidgetSkin *variable = config.widgetSkin(QStringLiteral("ProgressVariable"));
     if (bar)
-        ui->ProgressBar->setInvertedAppearance(bar->progressInverted);
+        m_form.ProgressBar->setInvertedAppearance(bar->progressInverted);
     if (bar && !bar->isHidden && bar->showAtStartup)
-        ui->ProgressBar->setRange(0, 0); // the busy indicator
+        m_form.ProgressBar->setRange(0, 0); // the busy indicator
     else
-        ui->ProgressBar->hide();
+        m_form.ProgressBar->hide();
     if (!(variable && !variable->isHidden && variable->showAtStartup))
-        ui->ProgressVariable->hide();
+        m_form.ProgressVariable->hide();
 }
 
-void MainWindow::applyDirectoryBoxSkin()
+void SkinPass::applyDirectoryBoxSkin()
 {
     const WidgetSkin *skin = ConfigStore::instance().widgetSkin(QStringLiteral("DirectoryBox"));
     if (!skin)
         return;
     if (skin->hasFont)
-        ui->DirectoryBox->setFont(makeFont(skin->fontFile, skin->fontSize));
+        m_form.DirectoryBox->setFont(makeFont(skin->fontFile, skin->fontSize));
     const QString padding = QStringLiteral("#DirectoryBox { padding-left:%1px; padding-right:%2px; "
                                            "padding-top:%3px; padding-bottom:%4px; }")
                                 .arg(skin->paddingLeft)
@@ -271,14 +281,14 @@ void MainWindow::applyDirectoryBoxSkin()
         skin->image.isEmpty()
             ? QString()
             : QStringLiteral("#DirectoryBox { border-image: %1; }").arg(styleSheetUrl(skin->image));
-    ui->DirectoryBox->setStyleSheet(
+    m_form.DirectoryBox->setStyleSheet(
         withResolvedUrls(rewriteStyleSheet(QStringLiteral("DirectoryBox"), skin->stylesheet)) +
         QLatin1Char('\n') + padding + QLatin1Char('\n') + image);
 }
 
-const WidgetSkin *MainWindow::styleOutlinedLabel(StrokedLabel *label, const QString &name,
-                                                 const QColor &defaultText,
-                                                 const QColor &defaultOutline)
+const WidgetSkin *SkinPass::styleOutlinedLabel(StrokedLabel *label, const QString &name,
+                                               const QColor &defaultText,
+                                               const QColor &defaultOutline)
 {
     const ConfigStore &config = ConfigStore::instance();
     const WidgetSkin *skin = config.widgetSkin(name);
@@ -286,7 +296,8 @@ const WidgetSkin *MainWindow::styleOutlinedLabel(StrokedLabel *label, const QStr
         label->setFont(makeFont(skin->fontFile, skin->fontSize));
     // The colour comes from the constants, not from the record's textColor.
     label->setTextColor(constantColor(config, name + QLatin1String("Color"), defaultText));
-    label->setOutlineColor(skin && skin->hasOutlineColor ? colorFromText(skin->outlineColor) : defaultOutline);
+    label->setOutlineColor(skin && skin->hasOutlineColor ? colorFromText(skin->outlineColor)
+                                                         : defaultOutline);
     label->setOutlineThickness(skin && skin->outlineThickness >= 0 ? skin->outlineThickness : 1);
     if (skin) {
         label->setAlignment(alignmentFromWords(skin->alignH, skin->alignV));
@@ -301,7 +312,7 @@ const WidgetSkin *MainWindow::styleOutlinedLabel(StrokedLabel *label, const QStr
     return skin;
 }
 
-void MainWindow::addCustomLabels()
+void SkinPass::addCustomLabels()
 {
     const ConfigStore &config = ConfigStore::instance();
     QHash<QString, QPoint> anchors;
@@ -319,13 +330,14 @@ void MainWindow::addCustomLabels()
         QRect rect = skin->geometry;
         if (!skin->parent.isEmpty() && anchors.contains(skin->parent))
             rect.translate(anchors.value(skin->parent));
-        auto *label = new StrokedLabel(ui->Centralwidget);
+        auto *label = new StrokedLabel(m_form.Centralwidget);
         label->setObjectName(name);
         label->setGeometry(rect);
         label->setAlignment(alignmentFromWords(skin->alignH, skin->alignV));
         label->setWrapText(skin->wordWrap);
-        label->setPadding(skin->paddingLeft, skin->paddingRight, skin->paddingTop, skin->paddingBottom);
-        const QString text = textsOf(*skin, fileSelectMode).text;
+        label->setPadding(skin->paddingLeft, skin->paddingRight, skin->paddingTop,
+                          skin->paddingBottom);
+        const QString text = textsOf(*skin, m_fileSelectMode).text;
         if (!text.isEmpty())
             label->setText(text);
         if (skin->hasFont)
@@ -343,10 +355,10 @@ void MainWindow::addCustomLabels()
         label->show();
         customLabels.append(label);
     }
-    ui->groupBox->raise();
-    ui->groupBox_2->raise();
-    ui->Logo->raise();
-    ui->horizontalLayoutWidget->raise();
-    ui->LabelVersion->raise();
-    ui->UninstallButton->raise();
+    m_form.groupBox->raise();
+    m_form.groupBox_2->raise();
+    m_form.Logo->raise();
+    m_form.horizontalLayoutWidget->raise();
+    m_form.LabelVersion->raise();
+    m_form.UninstallButton->raise();
 }

@@ -1,18 +1,18 @@
-// The window's side of an install run: the progress display, the one completion dialog of a
-// successful run and the report of a failed one.
+#include "InstallProgress.h"
 
+#include "GameLocation.h"
+#include "WindowSwitches.h"
 #include "config/ConfigStore.h"
 #include "extras/DesktopShortcut.h"
 #include "game/SteamLibrary.h"
-#include "ui/MainWindow.h"
-#include "ui/StrokedLabel.h"
-#include "ui_MainWindow.h"
 #include "ui/SkinColors.h"
+#include "ui/StrokedLabel.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QUrl>
@@ -25,13 +25,38 @@ bool progressWidgetShown(const QString &name)
 }
 } // namespace
 
-void MainWindow::updateProgress(int percentage)
+InstallProgress::InstallProgress(QWidget *window, const Widgets &widgets, GameLocation &location,
+                                 const WindowSwitches &switches)
+    : m_window(window)
+    , m_widgets(widgets)
+    , m_location(location)
+    , m_switches(switches)
+{
+}
+
+void InstallProgress::begin()
+{
+    completionShown = false;
+
+    if (progressWidgetShown(QStringLiteral("ProgressVariable"))) {
+        m_widgets.variable->setText(QStringLiteral("0%"));
+        m_widgets.variable->show();
+    }
+    if (progressWidgetShown(QStringLiteral("ProgressBar"))) {
+        m_widgets.bar->setMinimum(0);
+        m_widgets.bar->setMaximum(100);
+        m_widgets.bar->setValue(0);
+        m_widgets.bar->show();
+    }
+}
+
+void InstallProgress::update(int percentage)
 {
     if (progressWidgetShown(QStringLiteral("ProgressBar"))) {
         if (!progressAnimation)
-            progressAnimation = new QPropertyAnimation(ui->ProgressBar, "value", this);
+            progressAnimation = new QPropertyAnimation(m_widgets.bar, "value", m_window);
         // Read before stopping: a running animation leaves the bar between two reports.
-        const int current = ui->ProgressBar->value();
+        const int current = m_widgets.bar->value();
         progressAnimation->stop();
         progressAnimation->setStartValue(current);
         progressAnimation->setEndValue(percentage);
@@ -40,7 +65,7 @@ void MainWindow::updateProgress(int percentage)
         progressAnimation->start();
     }
     if (progressWidgetShown(QStringLiteral("ProgressVariable")))
-        ui->ProgressVariable->setText(QString::number(percentage) + QLatin1Char('%'));
+        m_widgets.variable->setText(QString::number(percentage) + QLatin1Char('%'));
 
     // The worker's last progress and installationFinished both bring 100: one dialog.
     if (percentage >= 100 && !completionShown) {
@@ -49,38 +74,40 @@ void MainWindow::updateProgress(int percentage)
     }
 }
 
-void MainWindow::handleInstallationFinished()
+void InstallProgress::finished()
 {
-    updateProgress(100);
+    update(100);
 }
 
-void MainWindow::handleInstallationError(const QString &errorMessage)
+void InstallProgress::failed(const QString &errorMessage)
 {
-    setControlsBusy(false);
-    QMessageBox::critical(this, QStringLiteral("Lỗi"), errorMessage, QMessageBox::Ok,
+    m_location.setControlsBusy(false);
+    QMessageBox::critical(m_window, QStringLiteral("Lỗi"), errorMessage, QMessageBox::Ok,
                           QMessageBox::NoButton);
-    ui->LabelLog->setText(QStringLiteral("Cài đặt thất bại!"));
-    ui->LabelLog->setTextColor(constantColor(ConfigStore::instance(), QStringLiteral("TextExFailColor"),
-                                             QColor(255, 102, 102, 255)));
+    m_widgets.log->setText(QStringLiteral("Cài đặt thất bại!"));
+    m_widgets.log->setTextColor(constantColor(
+        ConfigStore::instance(), QStringLiteral("TextExFailColor"), QColor(255, 102, 102, 255)));
 }
 
-void MainWindow::showInstallComplete()
+void InstallProgress::showInstallComplete()
 {
     const ConfigStore &config = ConfigStore::instance();
-    if (shortcutWanted)
+    const QString &gameExePath = m_location.gameExePath;
+    if (m_switches.shortcutWanted)
         createDesktopShortcut(gameExePath);
 
     if (progressWidgetShown(QStringLiteral("ProgressVariable")))
-        ui->ProgressVariable->hide();
+        m_widgets.variable->hide();
     if (progressWidgetShown(QStringLiteral("ProgressBar")))
-        ui->ProgressBar->hide();
-    ui->LabelLog->setText(config.constantString(QStringLiteral("TextInstallionComplete"), QString()));
-    ui->LabelLog->setTextColor(constantColor(config, QStringLiteral("TextInstallionCompleteColor"),
-                                                    QColor(100, 255, 100, 255)));
+        m_widgets.bar->hide();
+    m_widgets.log->setText(
+        config.constantString(QStringLiteral("TextInstallionComplete"), QString()));
+    m_widgets.log->setTextColor(constantColor(config, QStringLiteral("TextInstallionCompleteColor"),
+                                              QColor(100, 255, 100, 255)));
 
-    QMessageBox box(this);
-    box.setWindowTitle(
-        config.constantString(QStringLiteral("MsgInstallCompleteTitle"), QStringLiteral("Hoàn tất!")));
+    QMessageBox box(m_window);
+    box.setWindowTitle(config.constantString(QStringLiteral("MsgInstallCompleteTitle"),
+                                             QStringLiteral("Hoàn tất!")));
     box.setText(config.constantString(QStringLiteral("MsgInstallCompleteText"),
                                       QStringLiteral("Cài xong. Chơi luôn không?")));
     box.setIcon(QMessageBox::Question);
@@ -94,7 +121,8 @@ void MainWindow::showInstallComplete()
     if (box.clickedButton() == yes) {
         // By real path: the game Steam found, picked again through Steam's ~/.steam/steam link
         // or in another letter case, is still started through Steam.
-        if (fileSelectMode && steamDetected && sameLocation(steamExePath, gameExePath)) {
+        if (m_switches.fileSelectMode && m_location.steamDetected &&
+            sameLocation(m_location.steamExePath, gameExePath)) {
             QDesktopServices::openUrl(QUrl::fromUserInput(
                 config.constantString(QStringLiteral("RunSteamGame"), QString())));
         } else {
@@ -102,5 +130,5 @@ void MainWindow::showInstallComplete()
                                     QFileInfo(gameExePath).absolutePath());
         }
     }
-    close();
+    m_window->close();
 }
