@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows program with MinGW-w64: nyxor.exe, nyxpack.exe and the Windows test
-# executables into build-win/, a runnable release in build-win/release/ (the two programs, the
+# Cross-builds the Windows program with MinGW-w64 (the CMake preset "windows"): nyxor.exe,
+# nyxpack.exe and the Windows test executables into build-win/, a runnable release in build-win/release/ (the two programs, the
 # Qt and MinGW DLLs and plugins they load, the demo skin) and build-win/nyxor-windows.zip of it.
 #
 # Usage: bash scripts/build-windows.sh [extra cmake configure arguments...]
@@ -10,7 +10,9 @@
 #   NYXOR_JOBS=N builds with N processors (default: all).
 #   NYXOR_WIN_BUILD_DIR=DIR cross-builds into DIR instead of build-win/.
 #   NYXOR_SKIP_HOST_BUILD=1 takes the host tools from build/ as they are.
-#   The SDK comes from scripts/windows-sdk.sh (NYXOR_WINSDK_ARCHIVE, see there).
+#   NYXOR_PRESET=ci configures the host build with that preset (as scripts/build.sh does).
+#   The SDK comes from scripts/windows-sdk.sh (NYXOR_WINSDK_ARCHIVE, see there); its toolchain
+#   file is given to the preset as CMAKE_TOOLCHAIN_FILE.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,17 +28,12 @@ sdk=$(bash scripts/windows-sdk.sh "$root/build-win-sdk" | tail -n 1)
 
 # The host tools the cross build runs, from the host build of the same sources and settings.
 if [[ "${NYXOR_SKIP_HOST_BUILD:-0}" != 1 ]]; then
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DNYXOR_BUILD_TESTS=ON "$@" >/dev/null
+    cmake --preset "${NYXOR_PRESET:-default}" "$@" >/dev/null
     cmake --build build -j"$jobs" --target paint_skin nyxpack
 fi
 
-cmake -G Ninja -S . -B "$win" "${launcher[@]}" \
-    -DCMAKE_TOOLCHAIN_FILE="$sdk/mingw-w64-x86_64.cmake" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_BUILD_TYPE=Release -DNYXOR_BUILD_TESTS=ON \
-    -DNYXOR_HOST_BUILD_DIR="$root/build" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine-run.sh" \
-    "$@" >/dev/null
+cmake --preset windows -B "$win" "${launcher[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$sdk/mingw-w64-x86_64.cmake" "$@" >/dev/null
 cmake --build "$win" -j"$jobs"
 cmake --build "$win" --target windows_release
 echo "build-windows: release in $win/release/, archive $win/nyxor-windows.zip"

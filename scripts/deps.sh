@@ -43,6 +43,8 @@ PACKAGES=(
     # fuzzing
     clang
     libclang-rt-14-dev
+    # the format check (scripts/format-check.sh)
+    clang-format
 )
 
 if [[ "${1:-}" == --windows ]]; then

@@ -2,8 +2,9 @@
 # Checks that no engine file reads the process-wide configuration: the engine is handed its
 # settings (config/InstallSettings) by the window's and nyxpack's commands. Then builds the
 # engine and nyxpack alone, with Qt Core as the only Qt module CMake is asked for, in
-# build-engine/: a GUI header in the engine then fails to compile. Then checks that the nyxpack
-# of the normal build (build/, or the folder given) loads no Qt GUI library either.
+# build-engine/ (the CMake preset "engine"): a GUI header in the engine then fails to compile.
+# Then checks that the nyxpack of the normal build (build/, or the folder given) loads no Qt GUI
+# library either.
 # scripts/test.sh calls it. Usage: bash scripts/engine-check.sh [extra cmake configure arguments...]
 set -euo pipefail
 
@@ -25,9 +26,9 @@ fi
 
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build-engine -DCMAKE_BUILD_TYPE=Release -DNYXOR_ENGINE_ONLY=ON "${launcher[@]}" "$@" \
+cmake --preset engine "${launcher[@]}" "$@" \
     > build-engine.log 2>&1 || { cat build-engine.log; exit 1; }
-cmake --build build-engine --target nyxpack -j"$NYXOR_JOBS" > build-engine.log 2>&1 ||
+cmake --build --preset engine -j"$NYXOR_JOBS" > build-engine.log 2>&1 ||
     { cat build-engine.log; echo "engine-check: the engine does not build on Qt Core alone" >&2; exit 1; }
 rm -f build-engine.log
 for nyxpack in build-engine/bin/nyxpack build/bin/nyxpack; do

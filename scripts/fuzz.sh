@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a fixed number of
-# inputs over its seed corpus (CTest label "fuzz"). scripts/test.sh calls it.
+# Builds the libFuzzer targets with clang in build-fuzz/ (the CMake preset "fuzz") and runs
+# each for a fixed number of inputs over its seed corpus (CTest label "fuzz"). scripts/test.sh
+# calls it.
 # Usage: bash scripts/fuzz.sh [-j N] [extra cmake configure arguments...]
 #   e.g. bash scripts/fuzz.sh -DNYXOR_FUZZ_RUNS=20000
 # Exits non-zero when the build fails or any target crashes; the input that crashed it is
@@ -14,8 +15,6 @@ set -- ${nyxor_args[@]+"${nyxor_args[@]}"}
 
 bash scripts/deps.sh
 
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DNYXOR_BUILD_FUZZERS=ON -DNYXOR_BUILD_TESTS=OFF \
-    -DNYXOR_DEMO_SKIN=OFF "$@"
-cmake --build build-fuzz --target nyxor_fuzzers -j"$NYXOR_JOBS"
-ctest --test-dir build-fuzz --output-on-failure --no-tests=error -L fuzz -j"$NYXOR_JOBS"
+cmake --preset fuzz "$@"
+cmake --build --preset fuzz -j"$NYXOR_JOBS"
+ctest --preset fuzz -j"$NYXOR_JOBS"

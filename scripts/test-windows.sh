@@ -49,5 +49,10 @@ trap nyxor_wine_stop EXIT
 # under load). They still fail the leg when they fail twice; scripts/test-windows.sh --
 # --repeat until-pass:1 shows each first failure. (A nyxpack run that does not end, which
 # Wine shows about once in some hundred runs under load, the fault suite handles itself.)
-ctest --test-dir "$win" --output-on-failure --no-tests=error -j"$jobs" --repeat until-pass:2 \
-    "${ctest_args[@]}"
+if [[ "$win" -ef "$root/build-win" ]]; then
+    tests=(--preset windows)
+else
+    # A preset runs the tests of its own folder; another folder is named with the same options.
+    tests=(--test-dir "$win" --output-on-failure --no-tests=error)
+fi
+ctest "${tests[@]}" -j"$jobs" --repeat until-pass:2 "${ctest_args[@]}"

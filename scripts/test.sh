@@ -5,7 +5,9 @@
 # of inputs (scripts/fuzz.sh; NYXOR_SKIP_FUZZ=1 leaves them out), then the Windows leg: the
 # cross build and its tests under Wine (scripts/test-windows.sh) when the Windows SDK is at hand
 # (NYXOR_WINSDK_ARCHIVE names its archive, or build-win-sdk/ holds it); otherwise one line says
-# it was skipped. NYXOR_SKIP_WINDOWS=1 leaves it out.
+# it was skipped. NYXOR_SKIP_WINDOWS=1 leaves it out. NYXOR_FORMAT_CHECK=1 first checks the
+# sources against .clang-format (scripts/format-check.sh). Under CI (CI=true) build/ is
+# configured with the CMake preset "ci" (warnings are errors) unless NYXOR_PRESET says otherwise.
 # Usage: bash scripts/test.sh [-j N] [extra cmake configure arguments...]
 # Exits non-zero when the build or any test fails.
 set -euo pipefail
@@ -15,10 +17,17 @@ cd "$root"
 source scripts/jobs.sh "$@"
 set -- ${nyxor_args[@]+"${nyxor_args[@]}"}
 
+if [[ "${NYXOR_FORMAT_CHECK:-0}" == 1 ]]; then
+    bash scripts/format-check.sh
+fi
+
+if [[ "${CI:-}" == true && -z "${NYXOR_PRESET:-}" ]]; then
+    export NYXOR_PRESET=ci
+fi
 bash scripts/build.sh "$@"
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure --no-tests=error -j"$NYXOR_JOBS"
+ctest --preset "${NYXOR_PRESET:-default}" -j"$NYXOR_JOBS"
 bash scripts/engine-check.sh "$@"
 
 if [[ "${NYXOR_SKIP_FUZZ:-0}" != 1 ]]; then

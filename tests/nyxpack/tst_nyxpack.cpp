@@ -173,6 +173,8 @@ private slots:
     void runsStartedTogether();
     void usageErrors_data();
     void usageErrors();
+    void usageMessages_data();
+    void usageMessages();
     void help_data();
     void help();
     void sealRoundTrip_data();
@@ -1019,6 +1021,70 @@ void TestNyxpack::usageErrors()
     QVERIFY2(run.err.contains(QStringLiteral("Usage: nyxpack")), run.describe());
     QVERIFY2(run.out.isEmpty(), run.describe());
     QCOMPARE(TestDir::snapshot(box.path()), (QMap<QString, QByteArray>()));
+}
+
+// The exact words of bad usage: the argument count is checked before the options, and the
+// required options in the command's own order, whatever order they were given help in.
+void TestNyxpack::usageMessages_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("usage");
+    const QString cfg = QStringLiteral("--config");
+    const QString cfgFile = QStringLiteral("cfg.json");
+    const QString installUsage = QStringLiteral("CARRIER --game-exe EXE --config CFG");
+    const QString packUsage =
+        QStringLiteral("PATCH_DIR --config CFG -o OUT [--carrier FILE] [--side] [--level N]");
+    const QString gameDirUsage = QStringLiteral("--game-dir DIR --config CFG");
+    QTest::newRow("install, no option")
+        << QStringList{QStringLiteral("install"), QStringLiteral("Setup.exe")}
+        << QStringLiteral("--game-exe is required") << installUsage;
+    QTest::newRow("install, no --config")
+        << QStringList{QStringLiteral("install"), QStringLiteral("Setup.exe"),
+                       QStringLiteral("--game-exe"), QStringLiteral("Game.exe")}
+        << QStringLiteral("--config is required") << installUsage;
+    QTest::newRow("install, no carrier and no option")
+        << QStringList{QStringLiteral("install")} << QStringLiteral("expected 1 argument(s), got 0")
+        << installUsage;
+    QTest::newRow("pack, no -o") << QStringList{QStringLiteral("pack"), QStringLiteral("patch"),
+                                                cfg, cfgFile}
+                                 << QStringLiteral("--output is required") << packUsage;
+    QTest::newRow("pack, no option") << QStringList{QStringLiteral("pack"), QStringLiteral("patch")}
+                                     << QStringLiteral("--config is required") << packUsage;
+    QTest::newRow("uninstall, an empty --game-dir")
+        << QStringList{QStringLiteral("uninstall"), QStringLiteral("--game-dir="), cfg, cfgFile}
+        << QStringLiteral("--game-dir is required") << gameDirUsage;
+    QTest::newRow("verify, no --config")
+        << QStringList{QStringLiteral("verify"), QStringLiteral("--game-dir"),
+                       QStringLiteral("game")}
+        << QStringLiteral("--config is required") << gameDirUsage;
+    QTest::newRow("verify, a positional")
+        << QStringList{QStringLiteral("verify"), QStringLiteral("game")}
+        << QStringLiteral("expected 0 argument(s), got 1") << gameDirUsage;
+    QTest::newRow("seal, no --magic")
+        << QStringList{QStringLiteral("seal"), QStringLiteral("in"), QStringLiteral("out")}
+        << QStringLiteral("--magic is required") << QStringLiteral("--magic NYX1|NYX2 IN OUT");
+    QTest::newRow("assets, a missing value")
+        << QStringList{QStringLiteral("assets"), QStringLiteral("skin"), QStringLiteral("out"),
+                       QStringLiteral("--rcc")}
+        << QStringLiteral("Missing value after '--rcc'.")
+        << QStringLiteral("DIR OUT [--rcc PATH] [--no-compress]");
+}
+
+void TestNyxpack::usageMessages()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, problem);
+    QFETCH(QString, usage);
+    TestDir box;
+    const Result run = nyxpack(args, box.path());
+    QVERIFY2(run.exitCode == 2, run.describe());
+    QString err = run.err;
+    err.remove(QLatin1Char('\r'));
+    const QString command = args.constFirst();
+    QCOMPARE(err, QStringLiteral("nyxpack %1: %2\nUsage: nyxpack %1 %3\nTry 'nyxpack %1 --help'.\n")
+                      .arg(command, problem, usage));
+    QVERIFY2(run.out.isEmpty(), run.describe());
 }
 
 void TestNyxpack::help_data()

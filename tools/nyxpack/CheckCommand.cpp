@@ -525,26 +525,23 @@ int checkCommand(const QStringList &args)
             "finding, \"error:\" or \"warning:\", naming the file and the key or path. Exit 0 "
             "when nothing is found, 1 with findings, 2 on bad usage."),
         QStringLiteral("RELEASE_DIR [--config CFG] [--assets FILE] [--carrier FILE] [--json]"));
-    command.parser().addOption(QCommandLineOption(
-        QStringLiteral("config"),
-        QStringLiteral("Configuration to check, as JSON or sealed (default: config.nyx in "
-                       "RELEASE_DIR, which must be sealed)."),
-        QStringLiteral("CFG")));
-    command.parser().addOption(QCommandLineOption(
-        QStringLiteral("assets"),
-        QStringLiteral("Sealed asset bundle (default: Resource.nyx in RELEASE_DIR)."),
-        QStringLiteral("FILE")));
-    command.parser().addOption(QCommandLineOption(
-        QStringLiteral("carrier"),
-        QStringLiteral("Carrier holding the package (default: every file in RELEASE_DIR that "
-                       "holds one)."),
-        QStringLiteral("FILE")));
-    command.parser().addOption(QCommandLineOption(
-        QStringLiteral("json"), QStringLiteral("Write the findings as one JSON object.")));
-    command.parser().addPositionalArgument(
+    command.addOption(QStringLiteral("config"),
+                      QStringLiteral("Configuration to check, as JSON or sealed (default: "
+                                     "config.nyx in RELEASE_DIR, which must be sealed)."),
+                      QStringLiteral("CFG"));
+    command.addOption(QStringLiteral("assets"),
+                      QStringLiteral("Sealed asset bundle (default: Resource.nyx in RELEASE_DIR)."),
+                      QStringLiteral("FILE"));
+    command.addOption(QStringLiteral("carrier"),
+                      QStringLiteral("Carrier holding the package (default: every file in "
+                                     "RELEASE_DIR that holds one)."),
+                      QStringLiteral("FILE"));
+    command.addOption(QStringLiteral("json"),
+                      QStringLiteral("Write the findings as one JSON object."));
+    command.addPositional(
         QStringLiteral("RELEASE_DIR"),
         QStringLiteral("Folder with the program, Resource.nyx, config.nyx and the carrier."));
-    if (const int rc = command.parse(args, 1); rc >= 0)
+    if (const int rc = command.parse(args); rc >= 0)
         return rc;
     const QString dir = QFileInfo(command.positional().at(0)).absoluteFilePath();
     if (!QFileInfo(dir).isDir())

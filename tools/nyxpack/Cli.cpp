@@ -18,7 +18,32 @@ Command::Command(const QString &name, const QString &summary, const QString &usa
                                           QStringLiteral("Show this help.")));
 }
 
-int Command::parse(const QStringList &arguments, int positionals)
+void Command::addOption(const QStringList &names, const QString &help, const QString &valueName)
+{
+    m_parser.addOption(QCommandLineOption(names, help, valueName));
+}
+
+void Command::addConfigOption()
+{
+    addOption(QStringLiteral("config"),
+              QStringLiteral("Configuration as JSON or sealed (NYX2): package key, EnableBackup, "
+                             "manifest and backup locations."),
+              QStringLiteral("CFG"));
+}
+
+void Command::addGameDirOption()
+{
+    addOption(QStringLiteral("game-dir"), QStringLiteral("The game folder."),
+              QStringLiteral("DIR"));
+}
+
+void Command::addPositional(const QString &name, const QString &help)
+{
+    m_parser.addPositionalArgument(name, help);
+    ++m_positionals;
+}
+
+int Command::parse(const QStringList &arguments, const QStringList &required)
 {
     if (!m_parser.parse(arguments))
         return usageError(m_parser.errorText());
@@ -31,10 +56,14 @@ int Command::parse(const QStringList &arguments, int positionals)
         out(help);
         return Ok;
     }
-    if (m_parser.positionalArguments().size() != positionals)
+    if (m_parser.positionalArguments().size() != m_positionals)
         return usageError(QStringLiteral("expected %1 argument(s), got %2")
-                              .arg(positionals)
+                              .arg(m_positionals)
                               .arg(m_parser.positionalArguments().size()));
+    for (const QString &option : required) {
+        if (!m_parser.isSet(option) || m_parser.value(option).isEmpty())
+            return usageError(QStringLiteral("--%1 is required").arg(option));
+    }
     return -1;
 }
 
@@ -43,15 +72,6 @@ int Command::usageError(const QString &message) const
     err(QStringLiteral("nyxpack %1: %2\nUsage: nyxpack %1 %3\nTry 'nyxpack %1 --help'.")
             .arg(m_name, message, m_usage));
     return Usage;
-}
-
-int Command::requireOptions(const QStringList &options) const
-{
-    for (const QString &option : options) {
-        if (!m_parser.isSet(option) || m_parser.value(option).isEmpty())
-            return usageError(QStringLiteral("--%1 is required").arg(option));
-    }
-    return -1;
 }
 
 void out(const QString &text)
@@ -89,15 +109,6 @@ bool loadConfig(const QString &path, QString *error)
         *error = QStringLiteral("the configuration %1 cannot be read: %2")
                      .arg(path, configDocumentProblem(bytes));
     return false;
-}
-
-void addConfigOption(QCommandLineParser &parser)
-{
-    parser.addOption(QCommandLineOption(
-        QStringLiteral("config"),
-        QStringLiteral("Configuration as JSON or sealed (NYX2): package key, EnableBackup, "
-                       "manifest and backup locations."),
-        QStringLiteral("CFG")));
 }
 
 } // namespace cli

@@ -15,25 +15,39 @@ enum Exit
     Usage = 2
 };
 
-// A command's parser with --help; parse() returns -1 to go on, or the exit code to return.
+// A command's parser with --help and the options the commands share; parse() returns -1 to go
+// on, or the exit code to return.
 class Command
 {
 public:
     Command(const QString &name, const QString &summary, const QString &usage);
-    QCommandLineParser &parser() { return m_parser; }
-    int parse(const QStringList &arguments, int positionals);
+    // An option; with a value name it takes a value.
+    void addOption(const QStringList &names, const QString &help,
+                   const QString &valueName = QString());
+    void addOption(const QString &name, const QString &help, const QString &valueName = QString())
+    {
+        addOption(QStringList{name}, help, valueName);
+    }
+    // --config CFG, as every game-side command takes it.
+    void addConfigOption();
+    // --game-dir DIR, for the commands that work on an installed game.
+    void addGameDirOption();
+    // An argument the command requires; parse() wants exactly as many as were added.
+    void addPositional(const QString &name, const QString &help);
+    // Parses, answers --help, then checks the arguments and that each option of `required` is
+    // given with a value, in that order.
+    int parse(const QStringList &arguments, const QStringList &required = QStringList());
     QStringList positional() const { return m_parser.positionalArguments(); }
     QString value(const QString &option) const { return m_parser.value(option); }
     bool isSet(const QString &option) const { return m_parser.isSet(option); }
     // Reports bad usage and returns Usage.
     int usageError(const QString &message) const;
-    // Requires every named option to be given.
-    int requireOptions(const QStringList &options) const;
 
 private:
     QString m_name;
     QString m_usage;
     QCommandLineParser m_parser;
+    int m_positionals = 0;
 };
 
 void out(const QString &text);
@@ -42,8 +56,6 @@ int fail(const QString &message);
 
 // Loads a configuration given as JSON or sealed (NYX2) into the process-wide store.
 bool loadConfig(const QString &path, QString *error);
-// Adds the --config option that every game-side command takes.
-void addConfigOption(QCommandLineParser &parser);
 
 } // namespace cli
 

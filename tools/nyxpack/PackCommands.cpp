@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "FolderListing.h"
 #include "ReleaseRules.h"
 
 #include "config/ConfigStore.h"
@@ -10,24 +11,11 @@
 #include "install/PackageWriter.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <algorithm>
 #include <vector>
-
-namespace {
-
-// One file of the patch folder, as the listing found it (its size read once, there).
-struct PackFile
-{
-    QString rel;
-    qint64 size = 0;
-};
-
-} // namespace
 
 int packCommand(const QStringList &args)
 {
@@ -37,27 +25,23 @@ int packCommand(const QStringList &args)
                        "(if given), the marker line, the flag line and the entry records; with "
                        "--side the flag is 1 and the records go to \"Nyxor.nyx\" beside OUT."),
         QStringLiteral("PATCH_DIR --config CFG -o OUT [--carrier FILE] [--side] [--level N]"));
-    cli::addConfigOption(command.parser());
-    command.parser().addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
-                                                  QStringLiteral("Package to write."),
-                                                  QStringLiteral("OUT")));
-    command.parser().addOption(QCommandLineOption(
-        QStringLiteral("carrier"), QStringLiteral("File whose bytes lead the package."),
-        QStringLiteral("FILE")));
-    command.parser().addOption(QCommandLineOption(
-        QStringLiteral("side"), QStringLiteral("Write the records to Nyxor.nyx beside OUT.")));
-    command.parser().addOption(QCommandLineOption(
+    command.addConfigOption();
+    command.addOption({QStringLiteral("o"), QStringLiteral("output")},
+                      QStringLiteral("Package to write."), QStringLiteral("OUT"));
+    command.addOption(QStringLiteral("carrier"),
+                      QStringLiteral("File whose bytes lead the package."), QStringLiteral("FILE"));
+    command.addOption(QStringLiteral("side"),
+                      QStringLiteral("Write the records to Nyxor.nyx beside OUT."));
+    command.addOption(
         QStringLiteral("level"),
         QStringLiteral("Compression level, %1 (fastest) to %2 (smallest); default %3.")
             .arg(PackageWriter::MinLevel)
             .arg(PackageWriter::MaxLevel)
             .arg(PackageWriter::DefaultLevel),
-        QStringLiteral("N")));
-    command.parser().addPositionalArgument(QStringLiteral("PATCH_DIR"),
-                                           QStringLiteral("Folder laid out like the game folder."));
-    if (const int rc = command.parse(args, 1); rc >= 0)
-        return rc;
-    if (const int rc = command.requireOptions({QStringLiteral("config"), QStringLiteral("output")});
+        QStringLiteral("N"));
+    command.addPositional(QStringLiteral("PATCH_DIR"),
+                          QStringLiteral("Folder laid out like the game folder."));
+    if (const int rc = command.parse(args, {QStringLiteral("config"), QStringLiteral("output")});
         rc >= 0)
         return rc;
     PackageWriter::Options options;
@@ -84,25 +68,14 @@ int packCommand(const QStringList &args)
         return cli::fail(QStringLiteral("nyxpack pack: ") + problem);
     const QString patchFolder = patchFolderName(settings);
 
-    // The listing's file information carries the size: no file is looked up again by name.
-    std::vector<PackFile> files;
-    const QDir root(dir);
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        files.push_back({root.relativeFilePath(info.filePath()), info.size()});
-    }
-    std::sort(files.begin(), files.end(),
-              [](const PackFile &a, const PackFile &b) { return a.rel < b.rel; });
+    const std::vector<cli::ListedFile> files = cli::listFilesUnder(dir);
     // A folder with nothing to pack is almost always the wrong folder given, and its package
     // would install nothing while reporting success: refused like any other unusable input.
     if (files.empty())
         return cli::fail(
             QStringLiteral("nyxpack pack: %1 holds no file to pack; nothing written").arg(dir));
     int refused = 0;
-    for (const PackFile &file : files) {
+    for (const cli::ListedFile &file : files) {
         QString problem = entryPathProblem(file.rel, patchFolder);
         if (problem.isEmpty() && file.size > PackageWriter::MaxContent)
             problem = QStringLiteral("larger than the package format allows (2 GiB)");
@@ -160,7 +133,7 @@ int packCommand(const QStringList &args)
     PackageWriter writer(records, PackageFormat::packageKey(settings), options);
     qint64 contentBytes = 0;
     bool ok = true;
-    for (const PackFile &file : files) {
+    for (const cli::ListedFile &file : files) {
         contentBytes += file.size;
         if (!(ok = writer.addFile(file.rel, dir + QLatin1Char('/') + file.rel, file.size)))
             break;
@@ -198,12 +171,10 @@ int listCommand(const QStringList &args)
                          QStringLiteral("Decode and check every entry of the package in CARRIER "
                                         "and print its size and path."),
                          QStringLiteral("CARRIER --config CFG"));
-    cli::addConfigOption(command.parser());
-    command.parser().addPositionalArgument(QStringLiteral("CARRIER"),
-                                           QStringLiteral("Carrier file holding the package."));
-    if (const int rc = command.parse(args, 1); rc >= 0)
-        return rc;
-    if (const int rc = command.requireOptions({QStringLiteral("config")}); rc >= 0)
+    command.addConfigOption();
+    command.addPositional(QStringLiteral("CARRIER"),
+                          QStringLiteral("Carrier file holding the package."));
+    if (const int rc = command.parse(args, {QStringLiteral("config")}); rc >= 0)
         return rc;
     QString error;
     if (!cli::loadConfig(command.value(QStringLiteral("config")), &error))

@@ -50,17 +50,13 @@ int installCommand(const QStringList &args)
                                         "game executable EXE, as the window does. Progress goes "
                                         "to stderr."),
                          QStringLiteral("CARRIER --game-exe EXE --config CFG"));
-    cli::addConfigOption(command.parser());
-    command.parser().addOption(
-        QCommandLineOption(QStringLiteral("game-exe"),
-                           QStringLiteral("The game's executable; its folder is the install root."),
-                           QStringLiteral("EXE")));
-    command.parser().addPositionalArgument(QStringLiteral("CARRIER"),
-                                           QStringLiteral("Carrier file holding the package."));
-    if (const int rc = command.parse(args, 1); rc >= 0)
-        return rc;
-    if (const int rc =
-            command.requireOptions({QStringLiteral("game-exe"), QStringLiteral("config")});
+    command.addConfigOption();
+    command.addOption(QStringLiteral("game-exe"),
+                      QStringLiteral("The game's executable; its folder is the install root."),
+                      QStringLiteral("EXE"));
+    command.addPositional(QStringLiteral("CARRIER"),
+                          QStringLiteral("Carrier file holding the package."));
+    if (const int rc = command.parse(args, {QStringLiteral("game-exe"), QStringLiteral("config")});
         rc >= 0)
         return rc;
     if (const int rc = loadConfigOf(command); rc >= 0)
@@ -129,13 +125,9 @@ int uninstallCommand(const QStringList &args)
                          QStringLiteral("Put the game in DIR back from its install manifest: "
                                         "restore replaced files, delete added ones."),
                          QStringLiteral("--game-dir DIR --config CFG"));
-    cli::addConfigOption(command.parser());
-    command.parser().addOption(QCommandLineOption(
-        QStringLiteral("game-dir"), QStringLiteral("The game folder."), QStringLiteral("DIR")));
-    if (const int rc = command.parse(args, 0); rc >= 0)
-        return rc;
-    if (const int rc =
-            command.requireOptions({QStringLiteral("game-dir"), QStringLiteral("config")});
+    command.addConfigOption();
+    command.addGameDirOption();
+    if (const int rc = command.parse(args, {QStringLiteral("game-dir"), QStringLiteral("config")});
         rc >= 0)
         return rc;
     if (const int rc = loadConfigOf(command); rc >= 0)
@@ -186,13 +178,9 @@ int verifyCommand(const QStringList &args)
                                         "game's own file is back), foreign (changed since) or "
                                         "missing. Exits 1 unless every file is patched."),
                          QStringLiteral("--game-dir DIR --config CFG"));
-    cli::addConfigOption(command.parser());
-    command.parser().addOption(QCommandLineOption(
-        QStringLiteral("game-dir"), QStringLiteral("The game folder."), QStringLiteral("DIR")));
-    if (const int rc = command.parse(args, 0); rc >= 0)
-        return rc;
-    if (const int rc =
-            command.requireOptions({QStringLiteral("game-dir"), QStringLiteral("config")});
+    command.addConfigOption();
+    command.addGameDirOption();
+    if (const int rc = command.parse(args, {QStringLiteral("game-dir"), QStringLiteral("config")});
         rc >= 0)
         return rc;
     if (const int rc = loadConfigOf(command); rc >= 0)

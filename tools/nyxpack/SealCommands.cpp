@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "FolderListing.h"
 #include "ReleaseRules.h"
 
 #include "config/ConfigStore.h"
@@ -6,7 +7,6 @@
 #include "config/SealedFile.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcess>
@@ -14,8 +14,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <algorithm>
 
 namespace {
 
@@ -73,16 +71,13 @@ int sealCommand(const QStringList &args)
                          QStringLiteral("Seal IN as OUT: the magic, then IN encrypted with the "
                                         "build's sealed-file key."),
                          QStringLiteral("--magic NYX1|NYX2 IN OUT"));
-    command.parser().addOption(QCommandLineOption(
-        QStringLiteral("magic"),
-        QStringLiteral("NYX1 for an asset bundle (Resource.nyx), NYX2 for a configuration "
-                       "(config.nyx)."),
-        QStringLiteral("MAGIC")));
-    command.parser().addPositionalArgument(QStringLiteral("IN"), QStringLiteral("Plain file."));
-    command.parser().addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("Sealed file."));
-    if (const int rc = command.parse(args, 2); rc >= 0)
-        return rc;
-    if (const int rc = command.requireOptions({QStringLiteral("magic")}); rc >= 0)
+    command.addOption(QStringLiteral("magic"),
+                      QStringLiteral("NYX1 for an asset bundle (Resource.nyx), NYX2 for a "
+                                     "configuration (config.nyx)."),
+                      QStringLiteral("MAGIC"));
+    command.addPositional(QStringLiteral("IN"), QStringLiteral("Plain file."));
+    command.addPositional(QStringLiteral("OUT"), QStringLiteral("Sealed file."));
+    if (const int rc = command.parse(args, {QStringLiteral("magic")}); rc >= 0)
         return rc;
     const QString magic = command.value(QStringLiteral("magic"));
     if (magic != QLatin1String(SealedMagic::Assets) && magic != QLatin1String(SealedMagic::Config))
@@ -111,9 +106,9 @@ int unsealCommand(const QStringList &args)
                          QStringLiteral("Check that IN is sealed (NYX1 or NYX2) and write its "
                                         "decrypted payload to OUT."),
                          QStringLiteral("IN OUT"));
-    command.parser().addPositionalArgument(QStringLiteral("IN"), QStringLiteral("Sealed file."));
-    command.parser().addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("Plain file."));
-    if (const int rc = command.parse(args, 2); rc >= 0)
+    command.addPositional(QStringLiteral("IN"), QStringLiteral("Sealed file."));
+    command.addPositional(QStringLiteral("OUT"), QStringLiteral("Plain file."));
+    if (const int rc = command.parse(args); rc >= 0)
         return rc;
     const QString in = command.positional().at(0);
     QByteArray bytes;
@@ -144,16 +139,15 @@ int assetsCommand(const QStringList &args)
         QStringLiteral("Bundle every file under DIR as a binary Qt resource (files reachable as "
                        "\":/<path relative to DIR>\") and seal it as NYX1 into OUT."),
         QStringLiteral("DIR OUT [--rcc PATH] [--no-compress]"));
-    command.parser().addOption(QCommandLineOption(
-        QStringLiteral("rcc"), QStringLiteral("The Qt resource compiler to use."),
-        QStringLiteral("PATH")));
-    command.parser().addOption(QCommandLineOption(
+    command.addOption(QStringLiteral("rcc"), QStringLiteral("The Qt resource compiler to use."),
+                      QStringLiteral("PATH"));
+    command.addOption(
         QStringLiteral("no-compress"),
         QStringLiteral(
-            "Store files uncompressed (faster start-up for already compressed images).")));
-    command.parser().addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("Skin folder."));
-    command.parser().addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("Resource.nyx"));
-    if (const int rc = command.parse(args, 2); rc >= 0)
+            "Store files uncompressed (faster start-up for already compressed images)."));
+    command.addPositional(QStringLiteral("DIR"), QStringLiteral("Skin folder."));
+    command.addPositional(QStringLiteral("OUT"), QStringLiteral("Resource.nyx"));
+    if (const int rc = command.parse(args); rc >= 0)
         return rc;
     const QString dir = QFileInfo(command.positional().at(0)).absoluteFilePath();
     if (!QFileInfo(dir).isDir())
@@ -163,12 +157,7 @@ int assetsCommand(const QStringList &args)
         return cli::fail(QStringLiteral("nyxpack: the Qt resource compiler (rcc) was not found; "
                                         "give it with --rcc"));
 
-    QStringList files;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(dir).relativeFilePath(it.next()));
-    std::sort(files.begin(), files.end());
+    const std::vector<cli::ListedFile> files = cli::listFilesUnder(dir);
 
     // rcc is given only paths relative to its working folder, a temporary one beside OUT: the
     // rcc at hand may be a build host's tool, which reads no path of this program's own form
@@ -183,7 +172,8 @@ int assetsCommand(const QStringList &args)
     // Each file is named in the bundle as a keyboard types its name (NFC): a Mac writes a
     // letter and its marks apart (NFD), a spelling no configuration typed elsewhere matches.
     QSet<QString> aliases;
-    for (const QString &rel : files) {
+    for (const cli::ListedFile &file : files) {
+        const QString &rel = file.rel;
         const QString alias = rel.normalized(QString::NormalizationForm_C);
         if (aliases.contains(alias))
             return cli::fail(QStringLiteral("nyxpack: two files in %1 are named %2, their letters "
@@ -226,7 +216,7 @@ int assetsCommand(const QStringList &args)
     const int rc = sealTo(bundle, SealedMagic::Assets, command.positional().at(1));
     if (rc == cli::Ok)
         cli::out(QStringLiteral("%1 files sealed into %2")
-                     .arg(files.size())
+                     .arg(qsizetype(files.size()))
                      .arg(command.positional().at(1)));
     return rc;
 }
