@@ -1108,8 +1108,9 @@ void MainWindowTest::destroyedRightAfterCompletion()
     hook.answer = QStringLiteral("Không");
     window->on_InstallButton_clicked();
     QPointer<QThread> thread = window->installThread;
-    // Under Wine, beside the other suites, the 3000 files took 21 s.
-    QTRY_VERIFY_WITH_TIMEOUT(closes.closes >= 1, 60000);
+    // Under Wine, beside the other suites, the 3000 files took 21 s, and up to 70 s on a
+    // loaded machine: the wait is for the end of the run, not a measure of its speed.
+    QTRY_VERIFY_WITH_TIMEOUT(closes.closes >= 1, 180000);
     // The program ends its event loop on that close and destroys the window at once.
     window.reset();
     QVERIFY(!thread);
