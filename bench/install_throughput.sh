@@ -15,8 +15,9 @@
 #   (b) tar -xzf of a tar.gz (default gzip level) of the same files into an empty folder
 #   (c) cp -r of the same files into an empty folder
 # Throughput = MiB of raw file data / seconds. Peak RSS comes from /usr/bin/time -v.
-# Second: a package of one 512 MiB entry (mixed content), installed once; its peak RSS is
-# reported against the goal of 64 MiB.
+# Second: a package of one 512 MiB entry (mixed content): nyxpack install into a folder holding
+# only the game's executable against cp -r of the same file into an empty folder, BENCH_RUNS
+# times each in turn; the install's peak RSS is reported against the goal of 64 MiB.
 set -euo pipefail
 
 root="$(pwd)"
@@ -141,16 +142,36 @@ big="$work/big"
 python3 "$here/make_dataset.py" single "$big/$(basename "$exe_name" .exe)_data.pak" --mib 512
 measure "nyxpack pack (512 MiB)" "$work/pack-big.log" "$nyxpack" pack "$big" --config "$config" -o "$work/big.bin"
 echo "package: $(mib_of "$(stat -c %s "$work/big.bin")") MiB, packed in ${SECS}s (peak RSS $((RSS_KB / 1024)) MiB)"
-target="$work/big-game"
-rm -rf "$target"
-mkdir -p "$target"
-printf '#!/bin/sh\necho benchmark game\n' >"$target/$exe_name"
-measure "nyxpack install (512 MiB)" "$work/install-big.log" \
-    "$nyxpack" install "$work/big.bin" --game-exe "$target/$exe_name" --config "$config"
-big_secs=$SECS big_rss=$RSS_KB
-if ! cmp -s "$big/$(basename "$exe_name" .exe)_data.pak" "$target/$(basename "$exe_name" .exe)_data.pak"; then
-    echo "bench: the installed 512 MiB file differs from its source" >&2
-    exit 1
-fi
-echo "install: ${big_secs}s, $(rate $((512 * 1048576)) "$big_secs") MiB/s," \
-     "peak RSS $((big_rss / 1024)) MiB (goal <= 64 MiB: $( ((big_rss <= 64 * 1024)) && echo met || echo MISSED))"
+big_secs=() big_rss=() bigcp_secs=()
+for ((run = 1; run <= runs; run++)); do
+    echo "run $run/$runs ..."
+    target="$work/big-game"
+    rm -rf "$target"
+    mkdir -p "$target"
+    printf '#!/bin/sh\necho benchmark game\n' >"$target/$exe_name"
+    measure "nyxpack install (512 MiB)" "$work/install-big.log" \
+        "$nyxpack" install "$work/big.bin" --game-exe "$target/$exe_name" --config "$config"
+    big_secs+=("$SECS") big_rss+=("$RSS_KB")
+    if ! cmp -s "$big/$(basename "$exe_name" .exe)_data.pak" "$target/$(basename "$exe_name" .exe)_data.pak"; then
+        echo "bench: the installed 512 MiB file differs from its source" >&2
+        exit 1
+    fi
+    rm -rf "$target"
+    target="$work/big-cp"
+    rm -rf "$target"
+    mkdir "$target"
+    measure "cp -r (512 MiB)" "$work/cp-big.log" cp -r "$big/." "$target/"
+    bigcp_secs+=("$SECS")
+    rm -rf "$target"
+done
+b_s=$(median "${big_secs[@]}") bc_s=$(median "${bigcp_secs[@]}")
+b_r=$(rate $((512 * 1048576)) "$b_s") bc_r=$(rate $((512 * 1048576)) "$bc_s")
+big_peak=$(maximum "${big_rss[@]}")
+echo
+echo "Results: one 512 MiB entry, median of $runs runs"
+printf '  %-40s %9s %10s   %s\n' "step" "median s" "MiB/s" "all runs (s)"
+printf '  %-40s %9s %10s   %s\n' "(a) nyxpack install" "$b_s" "$b_r" "${big_secs[*]}"
+printf '  %-40s %9s %10s   %s\n' "(c) cp -r" "$bc_s" "$bc_r" "${bigcp_secs[*]}"
+echo "  throughput ratio install/cp: $(awk -v a="$b_r" -v b="$bc_r" 'BEGIN { printf "%.2f", a / b }')" \
+     "(goal >= 0.5: $(awk -v a="$b_r" -v b="$bc_r" 'BEGIN { print (a / b >= 0.5 ? "met" : "MISSED") }'))"
+echo "  install peak RSS $((big_peak / 1024)) MiB (goal <= 64 MiB: $( ((big_peak <= 64 * 1024)) && echo met || echo MISSED))"

@@ -19,7 +19,8 @@
 # nyxpack's). Each run of each step starts after `sync`; its time is the wall time of the command plus a
 # final `sync`. Peers: `tar -czf` (one core, gzip's default level 6) for the folders,
 # `tar -I pigz -cf` (every core) when pigz is installed, and `gzip -6` / `pigz -6` for the single
-# file. nyxpack runs at its default level; its sizes at levels 1 and 9 are reported once each.
+# file. nyxpack runs at its default level (6); its sizes at levels 1, 9 and 12 (libdeflate's
+# densest) are reported once each, with the time each took.
 # Goals: on N processors, nyxpack >= 0.5*N times as fast as tar -czf on both folder datasets,
 # and >= 0.3*N times as fast as gzip -6 on the single file.
 set -euo pipefail
@@ -119,19 +120,23 @@ goal() {
                (up >= want ? "met" : "MISSED") }'
 }
 
-# sizes LABEL DIR: one pack at levels 1 and 9 beside the default's, and the size against the
-# nyxpack before when given (its output is the default step's output of that build).
+# level_sizes DIR DEFAULT_SIZE: one pack at levels 1, 9 and 12 beside the default's.
 level_sizes() {
-    local dir="$1" default_size="$2" level size
-    for level in 1 9; do
+    local dir="$1" default_size="$2" level size t0 t1
+    for level in 1 9 12; do
+        t0=$EPOCHREALTIME
         "$nyxpack" pack "$dir" --config "$config" -o "$work/level$level.bin" --level "$level" >/dev/null
+        t1=$EPOCHREALTIME
         size=$(stat -c %s "$work/level$level.bin")
         echo "  nyxpack --level $level: $(mib_of "$size") MiB" \
-             "($(awk -v a="$size" -v b="$default_size" 'BEGIN { printf "%+.2f", 100 * (a - b) / b }') % against the default level)"
+             "($(awk -v a="$size" -v b="$default_size" 'BEGIN { printf "%+.2f", 100 * (a - b) / b }') % against the default level)" \
+             "in $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }') s"
         rm -f "$work/level$level.bin"
     done
 }
 
+# before_size DEFAULT_SIZE OUTPUT: the size against the nyxpack before when given (its output is
+# the default step's output of that build).
 before_size() {
     local default_size="$1" before_out="$2" size
     [[ -n "$before" ]] || return 0

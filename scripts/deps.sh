@@ -29,6 +29,7 @@ PACKAGES=(
     qt6-qpa-plugins
     libgl-dev
     zlib1g-dev
+    libdeflate-dev
     libssl-dev
     # scripts, demo and benchmarks
     python3

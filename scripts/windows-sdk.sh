@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the Windows SDK (Qt 6.4.2 qtbase for x86_64 Windows, static libcrypto, the MinGW runtime
-# DLLs and a CMake toolchain file) available in a folder of the build, for the cross build.
+# Makes the Windows SDK (Qt 6.4.2 qtbase for x86_64 Windows, static libcrypto, a static
+# libdeflate, the MinGW runtime DLLs and a CMake toolchain file) available in a folder of the
+# build, for the cross build.
 #
 # Usage: bash scripts/windows-sdk.sh [SDK_DIR]        (default: build-win-sdk/)
 #   NYXOR_WINSDK_ARCHIVE=FILE  unpack this archive (a tar.xz of one folder holding qt6/,
@@ -10,6 +11,8 @@
 #   without an archive         build the SDK from Debian's qt6-base and openssl source packages
 #                              (long: about 15 minutes on 15 cores, far longer on 2).
 #   NYXOR_JOBS=N               processors to build with (default: all).
+# libdeflate is built from Debian's source package into SDK_DIR/libdeflate whichever way the rest
+# came, and the toolchain file names its folder; an SDK that has it already is left as it is.
 # Prints the SDK folder on its last line. Does nothing when SDK_DIR already holds the same SDK.
 set -euo pipefail
 
@@ -42,6 +45,41 @@ bash "$root/scripts/deps.sh" --windows >/dev/null
 
 stamp="$sdk/.nyxor-sdk-source"
 
+# apt-get source needs a deb-src entry; one for Debian's archive is added when there is none.
+add_deb_src() {
+    if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+        printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+            | "${as_root[@]}" tee /etc/apt/sources.list.d/nyxor-winsdk-src.sources >/dev/null
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    fi
+}
+
+# The last step whichever way the SDK came, then the SDK folder on the last line: a static
+# libdeflate from Debian's source package (the version Linux builds with), unless it is there,
+# and its folder in the toolchain file as one more root to find libraries in.
+finish_sdk() {
+    local lib="$sdk/libdeflate" toolchain="$sdk/mingw-w64-x86_64.cmake" src
+    if [[ ! -f "$lib/lib/libdeflate.a" || ! -f "$lib/include/libdeflate.h" ]]; then
+        echo "windows-sdk: building libdeflate from Debian's source package into $lib"
+        need_packages dpkg-dev make
+        add_deb_src
+        src=$(mktemp -d "${TMPDIR:-/tmp}/nyxor-libdeflate.XXXXXX")
+        ( cd "$src" && apt-get source --download-only libdeflate >/dev/null 2>&1 \
+          && tar xzf libdeflate_*.orig.tar.gz && cd libdeflate-*/ \
+          && make -j "$jobs" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar \
+                  libdeflatestatic.lib >/dev/null \
+          && mkdir -p "$lib/include" "$lib/lib" \
+          && cp libdeflate.h "$lib/include/" && cp libdeflatestatic.lib "$lib/lib/libdeflate.a" ) \
+            || { rm -rf "$src"; echo "windows-sdk: building libdeflate failed" >&2; exit 1; }
+        rm -rf "$src"
+    fi
+    if ! grep -qs 'libdeflate' "$toolchain"; then
+        echo 'list(APPEND CMAKE_FIND_ROOT_PATH "${CMAKE_CURRENT_LIST_DIR}/libdeflate")' >> "$toolchain"
+    fi
+    echo "$sdk"
+    exit 0
+}
+
 if [[ -n "${NYXOR_WINSDK_ARCHIVE:-}" ]]; then
     archive="$NYXOR_WINSDK_ARCHIVE"
     [[ -f "$archive" ]] || { echo "windows-sdk: no archive at $archive" >&2; exit 1; }
@@ -54,8 +92,7 @@ if [[ -n "${NYXOR_WINSDK_ARCHIVE:-}" ]]; then
     fi
     if [[ -f "$stamp" && "$(cat "$stamp")" == "$expected" && -f "$sdk/mingw-w64-x86_64.cmake" ]]; then
         echo "windows-sdk: $sdk already holds the SDK $expected"
-        echo "$sdk"
-        exit 0
+        finish_sdk
     fi
     actual=$(sha256sum "$archive" | cut -d' ' -f1)
     if [[ "$actual" != "$expected" ]]; then
@@ -68,24 +105,18 @@ if [[ -n "${NYXOR_WINSDK_ARCHIVE:-}" ]]; then
     tar -C "$sdk" --strip-components=1 -xJf "$archive"
     [[ -f "$sdk/mingw-w64-x86_64.cmake" ]] || { echo "windows-sdk: the archive has no mingw-w64-x86_64.cmake" >&2; exit 1; }
     echo "$expected" > "$stamp"
-    echo "$sdk"
-    exit 0
+    finish_sdk
 fi
 
 if [[ -f "$stamp" && "$(cat "$stamp")" == built && -f "$sdk/mingw-w64-x86_64.cmake" ]]; then
     echo "windows-sdk: $sdk already holds an SDK built from source"
-    echo "$sdk"
-    exit 0
+    finish_sdk
 fi
 
 # No archive: build it from Debian's source packages.
 echo "windows-sdk: building the SDK from Debian's source packages into $sdk (long)"
 need_packages dpkg-dev
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-        | "${as_root[@]}" tee /etc/apt/sources.list.d/nyxor-winsdk-src.sources >/dev/null
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-fi
+add_deb_src
 work=$(mktemp -d "${TMPDIR:-/tmp}/nyxor-winsdk.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 find "$sdk" -mindepth 1 -delete
@@ -131,4 +162,4 @@ cp "$gcc_dir/libstdc++-6.dll" "$gcc_dir/libgcc_s_seh-1.dll" \
    /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll /usr/x86_64-w64-mingw32/lib/zlib1.dll "$sdk/qt6/bin/"
 rm -rf "$sdk/qt6/doc"
 echo built > "$stamp"
-echo "$sdk"
+finish_sdk

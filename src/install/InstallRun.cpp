@@ -498,29 +498,18 @@ bool InstallRun::Impl::commitStreamed(const Pending &p, qint64 payloadSize,
 
     Sha256 sha;
     qint64 written = 0;
-    PayloadDecoder decoder(m_key, [&](const char *data, qsizetype length) {
-        sha.addData(data, length);
-        written += length;
-        return file.write(data, length);
-    });
-    QByteArray chunk(int(qMin(payloadSize, EntryLimits::StreamChunk)), Qt::Uninitialized);
-    qint64 consumed = 0;
-    bool readFailed = false;
-    while (consumed < payloadSize) {
-        const qint64 n = source(chunk.data(), qMin(qint64(chunk.size()), payloadSize - consumed));
-        if (n <= 0) {
-            readFailed = true;
-            break;
-        }
-        consumed += n;
-        if (!decoder.feed(chunk.data(), n))
-            break;
-    }
-    if (decoder.sinkFailed()) {
+    const PayloadStreamResult decoded =
+        decodePayloadStream(m_key, payloadSize, EntryLimits::StreamChunk, source,
+                            [&](const char *data, qsizetype length) {
+                                sha.addData(data, length);
+                                written += length;
+                                return file.write(data, length);
+                            });
+    if (decoded == PayloadStreamResult::SinkFailed) {
         file.cancel();
         return fail(QStringLiteral("Khong ghi duoc day du file: ") + p.target);
     }
-    if (readFailed || !decoder.finish()) {
+    if (decoded == PayloadStreamResult::Damaged) {
         file.cancel();
         return fail(damagedEntryMessage(p.path));
     }

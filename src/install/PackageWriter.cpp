@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -80,11 +81,79 @@ struct Entry
     QString name() const { return source.isEmpty() ? path : source; }
 };
 
+// libdeflate ends what it compresses with a final block, and a block of a larger entry must
+// not end the stream: zlib's inflate walks the blocks (stopping at each boundary) to find where
+// the final one starts, its final bit is cleared, and an empty stored block (what a full flush
+// writes) brings the next block onto a byte boundary.
+struct BlockJoiner
+{
+    z_stream zs;
+    bool ready = false;
+    QByteArray scratch = QByteArray(64 * 1024, Qt::Uninitialized);
+
+    BlockJoiner() { std::memset(&zs, 0, sizeof(zs)); }
+    ~BlockJoiner()
+    {
+        if (ready)
+            inflateEnd(&zs);
+    }
+    bool join(QByteArray &out, qsizetype length)
+    {
+        if (!(ready ? inflateReset(&zs) == Z_OK : (ready = inflateInit2(&zs, -MAX_WBITS) == Z_OK)))
+            return false;
+        zs.next_in = reinterpret_cast<Bytef *>(out.data());
+        zs.avail_in = uInt(length);
+        qint64 finalStart = 0; // in bits
+        qint64 end = -1;       // in bits: where the final block ends
+        while (end < 0) {
+            zs.next_out = reinterpret_cast<Bytef *>(scratch.data());
+            zs.avail_out = uInt(scratch.size());
+            const int rc = inflate(&zs, Z_BLOCK);
+            if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs.avail_out == 0))
+                return false;
+            // At a block's end, 64 tells whether that block was the final one.
+            const qint64 at = qint64(zs.total_in) * 8 - (zs.data_type & 7);
+            if (zs.data_type & 128)
+                (zs.data_type & 64 ? end : finalStart) = at;
+        }
+        if ((end + 7) / 8 != length)
+            return false;
+        out[finalStart / 8] = char(out[finalStart / 8] & ~(1 << (finalStart % 8)));
+        const int used = int(end % 8); // bits of the last byte; those after them are made zero
+        out.resize(length);
+        if (used)
+            out[length - 1] = char(out[length - 1] & ((1 << used) - 1));
+        if (used == 0 || used > 5) // the stored block's three header bits reach the next byte
+            out.append('\0');
+        out.append("\0\0\xff\xff", 4);
+        return true;
+    }
+};
+
+struct Compressor
+{
+    libdeflate_compressor *compressor = nullptr;
+    int level = 0;
+
+    ~Compressor() { libdeflate_free_compressor(compressor); }
+    libdeflate_compressor *at(int wanted)
+    {
+        if (!compressor || level != wanted) {
+            libdeflate_free_compressor(compressor);
+            compressor = libdeflate_alloc_compressor(wanted);
+            level = wanted;
+        }
+        return compressor;
+    }
+};
+
 // What a compressing task works with: one per thread at most, taken for a whole run of blocks.
 struct Workspace
 {
     QByteArray in; // grown as needed, never shrunk: reused from file to file
     Deflater deflater;
+    Compressor dense; // the levels above zlib's
+    BlockJoiner joiner;
 };
 
 // One block of one entry on its way: what it is, and the result the writing thread takes when
@@ -148,6 +217,40 @@ bool readFileBlock(Slot &slot, QByteArray &in, const Entry &entry, qint64 start,
     return true;
 }
 
+// compressBlock for the levels above zlib's: libdeflate on the block alone.
+void compressDenseBlock(Slot &slot, Workspace &work, int level, const QByteArray &key,
+                        const Bytef *block, bool whole, bool last)
+{
+    const Entry &entry = *slot.entry;
+    libdeflate_compressor *compressor = work.dense.at(level);
+    if (!compressor) {
+        slot.error = QStringLiteral("cannot compress %1").arg(entry.name());
+        return;
+    }
+    const size_t length = size_t(slot.length);
+    const qsizetype prefix = whole ? 4 : 0; // length header
+    const size_t room = whole ? libdeflate_zlib_compress_bound(compressor, length)
+                              : libdeflate_deflate_compress_bound(compressor, length);
+    slot.out.reserve(prefix + qsizetype(room) + 5); // and what joining adds
+    slot.out.resize(prefix + qsizetype(room));
+    char *out = slot.out.data() + prefix;
+    const size_t produced = whole
+                                ? libdeflate_zlib_compress(compressor, block, length, out, room)
+                                : libdeflate_deflate_compress(compressor, block, length, out, room);
+    if (produced == 0 || (!whole && !last && !work.joiner.join(slot.out, qsizetype(produced)))) {
+        slot.error = QStringLiteral("cannot compress %1").arg(entry.name());
+        return;
+    }
+    if (!whole) {
+        if (last)
+            slot.out.resize(qsizetype(produced));
+        return;
+    }
+    slot.out.resize(prefix + qsizetype(produced));
+    putBigEndian32(slot.out.data(), quint32(slot.length));
+    Rc4Stream(key).apply(slot.out.data(), slot.out.size());
+}
+
 // Compresses slot's block. A single-block entry leaves its whole payload in slot.out,
 // encrypted; a block of a larger entry leaves its raw deflate bytes for the writing thread to
 // join with the others.
@@ -179,6 +282,10 @@ void compressBlock(Slot &slot, Workspace &work, int level, const QByteArray &key
         return;
     }
 
+    if (level > PackageWriter::MaxZlibLevel) {
+        compressDenseBlock(slot, work, level, key, block, whole, last);
+        return;
+    }
     z_stream &zs = work.deflater.zs;
     if (!work.deflater.begin(level) ||
         (window &&

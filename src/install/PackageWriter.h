@@ -15,11 +15,15 @@ class QIODevice;
 // between blocks, the Adler-32 of the whole content at the end). The bytes depend only on the
 // entries and the level, never on the thread count or timing. Memory stays at a few blocks per
 // thread: the payload of an entry too large to hold is put together in a temporary file.
+// Above zlib's levels the blocks are libdeflate's, each compressed without the window before it
+// (libdeflate takes no dictionary), and made to join the same way.
 class PackageWriter
 {
 public:
     static constexpr int MinLevel = 1;
-    static constexpr int MaxLevel = 9;
+    // 1 to 9 are zlib's levels; above them libdeflate's denser ones, for the smallest download.
+    static constexpr int MaxLevel = 12;
+    static constexpr int MaxZlibLevel = 9;
     static constexpr int DefaultLevel = 6; // zlib's default, the one qCompress uses
     static constexpr qint64 BlockSize = 1 << 20;
     // Payload lengths are signed 32-bit counts in the format; content stays clear of the limit.

@@ -1,10 +1,18 @@
 #include "PayloadCodec.h"
 
+#include <QMutex>
+#include <QWaitCondition>
 #include <QtEndian>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 quint32 readBigEndian32(const char *p)
@@ -46,25 +54,20 @@ bool decodePayload(QByteArray payload, const QByteArray &packageKey, QByteArray 
     }
     if (bodyLength > kMaxZlibChunk)
         return false;
-    content.resize(qsizetype(expected));
-    z_stream zs;
-    std::memset(&zs, 0, sizeof(zs));
-    if (inflateInit(&zs) != Z_OK)
+    // The whole stream and its size are at hand, which is what libdeflate wants: it inflates
+    // such a buffer in about half zlib's time. The same streams pass and fail: both check the
+    // header, the blocks and the Adler-32, and bytes after the stream are ignored by both.
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater)
         return false;
-    zs.next_in = reinterpret_cast<Bytef *>(payload.data() + 4);
-    zs.avail_in = uInt(bodyLength);
-    // One spare byte of room lets a stream that is longer than its header be noticed.
-    char spare = 0;
-    zs.next_out = reinterpret_cast<Bytef *>(expected ? content.data() : &spare);
-    zs.avail_out = expected ? uInt(expected) : 1;
-    int rc = inflate(&zs, Z_FINISH);
-    if (rc != Z_STREAM_END && zs.avail_out == 0 && expected) {
-        zs.next_out = reinterpret_cast<Bytef *>(&spare);
-        zs.avail_out = 1;
-        rc = inflate(&zs, Z_FINISH);
-    }
-    const bool ok = rc == Z_STREAM_END && zs.total_out == expected;
-    inflateEnd(&zs);
+    content.resize(qsizetype(expected));
+    // Without a count to return, anything but exactly `expected` bytes is an error: a stream
+    // longer or shorter than its header is refused.
+    const libdeflate_result rc =
+        libdeflate_zlib_decompress(inflater.get(), payload.constData() + 4, size_t(bodyLength),
+                                   content.data(), size_t(expected), nullptr);
+    const bool ok = rc == LIBDEFLATE_SUCCESS;
     if (!ok)
         content.clear();
     return ok;
@@ -127,6 +130,7 @@ bool PayloadDecoder::inflateChunk(const char *data, qsizetype length)
         return false;
     while (length > 0) {
         const qsizetype piece = qMin(length, kMaxZlibChunk);
+        const char *start = data;
         inf.zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
         inf.zs.avail_in = uInt(piece);
         data += piece;
@@ -146,14 +150,37 @@ bool PayloadDecoder::inflateChunk(const char *data, qsizetype length)
                 return false;
             }
             if (rc == Z_STREAM_END) {
+                keepRecent(start, piece - qsizetype(inf.zs.avail_in));
                 m_ended = true;
                 return true;
             }
             if (rc == Z_BUF_ERROR && inf.zs.avail_in == 0)
                 break;
         } while (inf.zs.avail_in > 0 || inf.zs.avail_out == 0);
+        keepRecent(start, piece);
     }
     return true;
+}
+
+void PayloadDecoder::keepRecent(const char *data, qsizetype length)
+{
+    for (qsizetype i = qMax(qsizetype(0), length - 4); i < length; ++i) {
+        std::memmove(m_recent, m_recent + 1, 3);
+        m_recent[3] = data[i];
+    }
+}
+
+void PayloadDecoder::leaveChecksumToCaller()
+{
+    if (m_inflater->initialised)
+        inflateValidate(&m_inflater->zs, 0);
+}
+
+bool PayloadDecoder::checksumMatches(quint32 adler) const
+{
+    if (!m_bodySeen)
+        return true; // four zero bytes: no stream, no checksum
+    return m_ended && readBigEndian32(m_recent) == adler;
 }
 
 bool PayloadDecoder::finish()
@@ -163,6 +190,159 @@ bool PayloadDecoder::finish()
     if (!m_bodySeen)
         return m_expected == 0; // four zero bytes: empty content
     return m_ended && m_produced == m_expected;
+}
+
+namespace {
+// Chunks handed from one thread to the next, at most capacity at a time.
+class ChunkQueue
+{
+public:
+    explicit ChunkQueue(int capacity)
+        : m_capacity(capacity)
+    {
+    }
+
+    // Waits while the queue is full. False once the other side gave up.
+    bool push(QByteArray chunk)
+    {
+        QMutexLocker locker(&m_lock);
+        while (!m_closed && int(m_chunks.size()) >= m_capacity)
+            m_changed.wait(&m_lock);
+        if (m_closed)
+            return false;
+        m_chunks.push_back(std::move(chunk));
+        m_changed.wakeAll();
+        return true;
+    }
+    // Waits for the next chunk. False at the end (all taken) or once either side gave up.
+    bool pop(QByteArray &chunk)
+    {
+        QMutexLocker locker(&m_lock);
+        while (!m_closed && !m_ended && m_chunks.empty())
+            m_changed.wait(&m_lock);
+        if (m_closed || m_chunks.empty())
+            return false;
+        chunk = std::move(m_chunks.front());
+        m_chunks.pop_front();
+        m_changed.wakeAll();
+        return true;
+    }
+    // A chunk of size bytes, one given back when there is one: a new chunk each time would be
+    // mapped and faulted in afresh.
+    QByteArray take(qsizetype size)
+    {
+        QMutexLocker locker(&m_lock);
+        QByteArray chunk;
+        if (!m_spare.empty()) {
+            chunk = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        locker.unlock();
+        chunk.resize(size);
+        return chunk;
+    }
+    void giveBack(QByteArray chunk)
+    {
+        QMutexLocker locker(&m_lock);
+        m_spare.push_back(std::move(chunk));
+    }
+    void end() { settle(m_ended); }
+    void close() { settle(m_closed); }
+
+private:
+    void settle(bool &flag)
+    {
+        QMutexLocker locker(&m_lock);
+        flag = true;
+        m_changed.wakeAll();
+    }
+
+    QMutex m_lock;
+    QWaitCondition m_changed;
+    std::deque<QByteArray> m_chunks;
+    std::vector<QByteArray> m_spare;
+    const int m_capacity;
+    bool m_ended = false;
+    bool m_closed = false;
+};
+} // namespace
+
+PayloadStreamResult decodePayloadStream(const QByteArray &packageKey, qint64 payloadSize,
+                                        qint64 chunkSize,
+                                        const std::function<qint64(char *, qint64)> &source,
+                                        const PayloadDecoder::Sink &sink)
+{
+    // RC4, inflate and the sink (a hash and a write) each take about as long as the others, and
+    // none can be split: one thread each makes a large entry about twice as fast.
+    ChunkQueue decrypted(4);
+    ChunkQueue inflated(4);
+    std::atomic<bool> readFailed{false};
+    std::atomic<bool> sinkFailed{false};
+    std::thread reader([&] {
+        Rc4Stream rc4(packageKey);
+        for (qint64 left = payloadSize; left > 0;) {
+            QByteArray chunk = decrypted.take(qsizetype(qMin(left, chunkSize)));
+            const qint64 n = source(chunk.data(), chunk.size());
+            if (n <= 0) {
+                readFailed = true;
+                break;
+            }
+            chunk.resize(qsizetype(n));
+            rc4.apply(chunk.data(), chunk.size());
+            left -= n;
+            if (!decrypted.push(std::move(chunk)))
+                break;
+        }
+        decrypted.end();
+    });
+    uLong adler = adler32(0, nullptr, 0);
+    std::thread writer([&] {
+        QByteArray chunk;
+        while (inflated.pop(chunk)) {
+            adler = adler32_z(adler, reinterpret_cast<const Bytef *>(chunk.constData()),
+                              size_t(chunk.size()));
+            if (!sink(chunk.constData(), chunk.size())) {
+                sinkFailed = true;
+                inflated.close();
+            }
+            inflated.giveBack(std::move(chunk));
+        }
+    });
+
+    QByteArray out;
+    // The reader decrypts; an empty key leaves the bytes as they are.
+    // The Adler-32 goes to the writer, whose thread has time to spare; inflating has none.
+    PayloadDecoder decoder(QByteArray(), [&](const char *data, qsizetype length) {
+        if (out.isEmpty()) {
+            out = inflated.take(0);
+            out.reserve(qsizetype(chunkSize));
+        }
+        out.append(data, length);
+        if (out.size() < chunkSize)
+            return true;
+        return inflated.push(std::exchange(out, QByteArray()));
+    });
+    decoder.leaveChecksumToCaller();
+    bool fed = true;
+    QByteArray chunk;
+    while (fed && decrypted.pop(chunk)) {
+        fed = decoder.feed(chunk.data(), chunk.size());
+        decrypted.giveBack(std::move(chunk));
+    }
+    decrypted.close(); // the reader stops early when the payload is damaged
+    reader.join();
+    const bool decoded = fed && !readFailed && decoder.finish();
+    if (decoded && !out.isEmpty())
+        inflated.push(std::move(out));
+    if (decoded)
+        inflated.end();
+    else
+        inflated.close();
+    writer.join();
+    if (sinkFailed)
+        return PayloadStreamResult::SinkFailed;
+    return decoded && decoder.checksumMatches(quint32(adler)) ? PayloadStreamResult::Decoded
+                                                              : PayloadStreamResult::Damaged;
 }
 
 struct PayloadEncoder::Deflater

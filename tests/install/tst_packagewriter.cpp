@@ -191,6 +191,7 @@ private slots:
     void blocksAreOneZlibStream();
     void blocksUseTheWindowBeforeThem();
     void sameBytesWhateverTheThreads();
+    void denseBlocksJoin();
     void largeEntryIsPutTogetherOnDisk();
     void installsThroughTheWorker();
     void failuresAreReported_data();
@@ -200,7 +201,7 @@ private slots:
 };
 
 // Every record comes back in order, through the installer's whole and streamed decoders and
-// through zlib's own inflate, at the fastest, default and smallest levels.
+// through zlib's own inflate, at zlib's levels and libdeflate's denser ones.
 void TestPackageWriter::entriesDecode_data()
 {
     QTest::addColumn<bool>("fromFile");
@@ -210,6 +211,8 @@ void TestPackageWriter::entriesDecode_data()
     QTest::newRow("files, default level, 3 threads") << true << 6 << 3;
     QTest::newRow("files, level 1, calling thread") << true << 1 << 1;
     QTest::newRow("memory, level 9, 2 threads") << false << 9 << 2;
+    QTest::newRow("files, level 12, 3 threads") << true << 12 << 3;
+    QTest::newRow("memory, level 10, calling thread") << false << 10 << 1;
 }
 
 void TestPackageWriter::entriesDecode()
@@ -339,6 +342,35 @@ void TestPackageWriter::sameBytesWhateverTheThreads()
              qPrintable(QStringLiteral("%1, %2").arg(fast.bytes.size()).arg(normal.bytes.size())));
 }
 
+// libdeflate's blocks join into one stream as zlib's do, wherever in its last byte a block
+// ends (each content below ends its first block at another bit), and come out denser than
+// zlib's densest level.
+void TestPackageWriter::denseBlocksJoin()
+{
+    QList<Input> inputs;
+    for (int i = 0; i < 8; ++i)
+        inputs.append(
+            {QStringLiteral("t%1.txt").arg(i), textBytes(kBlock + 4096 * i + i, 20 + i), false});
+    inputs.append({QStringLiteral("mixed.dat"), mixedBytes(3 * kBlock + 5), false});
+    const Written dense = writeEntries(inputs, 4, PackageWriter::MaxLevel);
+    const Written zlibBest = writeEntries(inputs, 4, PackageWriter::MaxZlibLevel);
+    QVERIFY2(dense.ok && zlibBest.ok, qPrintable(dense.error + zlibBest.error));
+    QVERIFY2(
+        dense.bytes.size() < zlibBest.bytes.size(),
+        qPrintable(
+            QStringLiteral("%1 against %2").arg(dense.bytes.size()).arg(zlibBest.bytes.size())));
+    const QList<Record> records = splitRecords(dense.bytes);
+    QCOMPARE(records.size(), inputs.size());
+    for (int i = 0; i < inputs.size(); ++i) {
+        quint32 declared = 0;
+        const QByteArray stream = zlibStream(records[i].payload, testKey(), &declared);
+        QByteArray inflated;
+        QCOMPARE(plainInflate(stream, inflated, inputs[i].content.size()), Z_STREAM_END);
+        QVERIFY2(inflated == inputs[i].content, qPrintable(records[i].path));
+    }
+    QCOMPARE(writeEntries(inputs, 1, PackageWriter::MaxLevel).bytes, dense.bytes);
+}
+
 // A payload too large to hold goes through a temporary file in the folder given, which is gone
 // afterwards; the entries around it stay in order.
 void TestPackageWriter::largeEntryIsPutTogetherOnDisk()
@@ -439,7 +471,7 @@ void TestPackageWriter::failuresAreReported()
 }
 
 // nyxpack pack --level: each level makes a package that installs (the fastest the largest,
-// the default that of no option); anything but 1 to 9 is bad usage.
+// the default that of no option, the densest the smallest); anything but 1 to 12 is bad usage.
 void TestPackageWriter::packLevel_data()
 {
     QTest::addColumn<QString>("level");
@@ -447,8 +479,9 @@ void TestPackageWriter::packLevel_data()
     QTest::newRow("1") << "1" << 0;
     QTest::newRow("6") << "6" << 0;
     QTest::newRow("9") << "9" << 0;
+    QTest::newRow("12") << "12" << 0;
     QTest::newRow("0") << "0" << 2;
-    QTest::newRow("10") << "10" << 2;
+    QTest::newRow("13") << "13" << 2;
     QTest::newRow("not a number") << "fast" << 2;
 }
 
@@ -471,7 +504,7 @@ void TestPackageWriter::packLevel()
     QVERIFY2(run.exitCode == exitCode, run.describe());
     if (exitCode != 0) {
         QVERIFY2(
-            run.err.contains(QStringLiteral("--level takes a number from 1 to 9, not ") + level),
+            run.err.contains(QStringLiteral("--level takes a number from 1 to 12, not ") + level),
             run.describe());
         QVERIFY(!box.exists(QStringLiteral("level.bin")));
         return;
@@ -484,6 +517,8 @@ void TestPackageWriter::packLevel()
         QCOMPARE(packed, box.read(QStringLiteral("default.bin")));
     else if (level == QLatin1String("1"))
         QVERIFY2(packed.size() > defaultSize, qPrintable(QString::number(packed.size())));
+    else if (level == QLatin1String("12"))
+        QVERIFY2(packed.size() < defaultSize, qPrintable(QString::number(packed.size())));
 
     TestDir game;
     const QString exe = game.createFile(QStringLiteral("Game.exe"), "MZ");

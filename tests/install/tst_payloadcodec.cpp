@@ -1,5 +1,5 @@
-// Payload encoding and decoding: streamed encoding gives the bytes of whole encoding, whole
-// and chunked decoding agree, and damage is always noticed.
+// Payload encoding and decoding: streamed encoding gives the bytes of whole encoding, whole,
+// chunked and threaded decoding agree, and damage is always noticed.
 
 #include "install/PayloadCodec.h"
 
@@ -28,6 +28,35 @@ bool decodeInChunks(const QByteArray &payload, int chunk, QByteArray &content)
     for (int at = 0; at < copy.size(); at += chunk)
         decoder.feed(copy.data() + at, qMin(chunk, int(copy.size()) - at));
     return decoder.finish();
+}
+
+// Decodes payload through decodePayloadStream, the source handing over at most `chunk` bytes a
+// call and nothing past `available` bytes; the sink takes `accepted` calls, then refuses.
+PayloadStreamResult decodeThreaded(const QByteArray &payload, qint64 chunk, QByteArray &content,
+                                   int *sinkCalls = nullptr, int accepted = -1,
+                                   qint64 available = -1)
+{
+    content.clear();
+    const qint64 end = available < 0 ? payload.size() : available;
+    qint64 at = 0;
+    int calls = 0;
+    const PayloadStreamResult result = decodePayloadStream(
+        kKey, payload.size(), chunk,
+        [&](char *buffer, qint64 max) {
+            const qint64 n = qMin(max, end - at);
+            memcpy(buffer, payload.constData() + at, size_t(qMax(n, qint64(0))));
+            at += n;
+            return n;
+        },
+        [&](const char *data, qsizetype n) {
+            if (accepted >= 0 && calls++ >= accepted)
+                return false;
+            content.append(data, n);
+            return true;
+        });
+    if (sinkCalls)
+        *sinkCalls = calls;
+    return result;
 }
 
 // Text-like and random runs of uneven lengths, so deflate blocks of both kinds alternate.
@@ -81,6 +110,9 @@ private slots:
     void roundTrips();
     void rejectsDamage_data();
     void rejectsDamage();
+    void bytesAfterTheStreamAreIgnored();
+    void threadedDecoderStops_data();
+    void threadedDecoderStops();
     void encoderMatchesWholeEncoding_data();
     void encoderMatchesWholeEncoding();
     void encoderStopsWhenSinkRefuses_data();
@@ -110,6 +142,27 @@ void TestPayloadCodec::roundTrips()
         QVERIFY2(decodeInChunks(payload, chunk, chunked), qPrintable(QString::number(chunk)));
         QCOMPARE(chunked, content);
     }
+    for (int chunk : {1001, 1 << 20}) {
+        QByteArray threaded;
+        QCOMPARE(decodeThreaded(payload, chunk, threaded), PayloadStreamResult::Decoded);
+        QCOMPARE(threaded, content);
+    }
+}
+
+// Bytes after the end of the zlib stream have always been ignored, by every decoder.
+void TestPayloadCodec::bytesAfterTheStreamAreIgnored()
+{
+    const QByteArray content = QByteArray("Xin chào, thế giới!\n").repeated(3000);
+    const QByteArray payload = rc4Copy(qCompress(content) + QByteArray("trailing junk"), kKey);
+    QByteArray whole;
+    QVERIFY(decodePayload(payload, kKey, whole));
+    QCOMPARE(whole, content);
+    QByteArray chunked;
+    QVERIFY(decodeInChunks(payload, 7, chunked));
+    QCOMPARE(chunked, content);
+    QByteArray threaded;
+    QCOMPARE(decodeThreaded(payload, 3, threaded), PayloadStreamResult::Decoded);
+    QCOMPARE(threaded, content);
 }
 
 void TestPayloadCodec::rejectsDamage_data()
@@ -127,6 +180,9 @@ void TestPayloadCodec::rejectsDamage_data()
     QTest::newRow("header one too long") << withLength(text, quint32(text.size() + 1));
     QTest::newRow("header one too short") << withLength(text, quint32(text.size() - 1));
     QTest::newRow("header zero with content") << withLength(text, 0);
+    QByteArray wrongSum = qCompress(text);
+    wrongSum[wrongSum.size() - 2] = char(wrongSum[wrongSum.size() - 2] ^ 0x10);
+    QTest::newRow("wrong checksum") << rc4Copy(wrongSum, kKey);
     QTest::newRow("wrong key") << rc4Copy(rc4Copy(encodePayload(text, kKey), kKey),
                                           QByteArray("another key"));
 }
@@ -138,6 +194,36 @@ void TestPayloadCodec::rejectsDamage()
     QVERIFY(!decodePayload(payload, kKey, content));
     QVERIFY(!decodeInChunks(payload, 1000, content));
     QVERIFY(!decodeInChunks(payload, 1, content));
+    QCOMPARE(decodeThreaded(payload, 1000, content), PayloadStreamResult::Damaged);
+    QCOMPARE(decodeThreaded(payload, 3, content), PayloadStreamResult::Damaged);
+}
+
+// The threaded decoder stops at the sink's first refusal (and calls it no more), and a source
+// that gives out before the payload's end is a damaged payload, even when the sink took all.
+void TestPayloadCodec::threadedDecoderStops_data()
+{
+    QTest::addColumn<int>("accepted"); // sink calls before the refusal; -1: never refuses
+    QTest::addColumn<qint64>("available");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("sink refuses at once")
+        << 0 << qint64(-1) << int(PayloadStreamResult::SinkFailed);
+    QTest::newRow("sink refuses later") << 2 << qint64(-1) << int(PayloadStreamResult::SinkFailed);
+    QTest::newRow("source ends early") << -1 << qint64(30000) << int(PayloadStreamResult::Damaged);
+    QTest::newRow("source ends in the header")
+        << -1 << qint64(2) << int(PayloadStreamResult::Damaged);
+}
+
+void TestPayloadCodec::threadedDecoderStops()
+{
+    QFETCH(int, accepted);
+    QFETCH(qint64, available);
+    QFETCH(int, expected);
+    const QByteArray payload = encodePayload(mixedBytes(9), kKey);
+    QByteArray content;
+    int calls = 0;
+    QCOMPARE(int(decodeThreaded(payload, 16384, content, &calls, accepted, available)), expected);
+    if (accepted >= 0)
+        QCOMPARE(calls, accepted + 1);
 }
 
 void TestPayloadCodec::encoderMatchesWholeEncoding_data()
