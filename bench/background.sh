@@ -15,7 +15,7 @@
 #   BENCH_ROUNDS=n      decode rounds over all frames (default 5)
 #
 # (a) Frame rate: the window runs under one Xvfb server with NYXOR_BG_FRAME_PROBE set (see
-#     src/media/BgFrameProbe.h): from the first background frame on screen it counts, for
+#     src/gui/media/BgFrameProbe.h): from the first background frame on screen it counts, for
 #     BENCH_SECONDS, the frames bgWidget really painted, then quits. The clock ticks every 24 ms
 #     (at most 41.7 frames a second; Qt's default coarse timers may fire up to 5% early).
 # (b) Decode: bench/bg_decode, built here with the window's own decoder source, decodes every
@@ -29,7 +29,7 @@
 set -euo pipefail
 
 root="$(pwd)"
-[[ -f "$root/bench/bg_decode/main.cpp" && -f "$root/src/media/BgFrameDecoder.cpp" ]] \
+[[ -f "$root/bench/bg_decode/main.cpp" && -f "$root/src/gui/media/BgFrameDecoder.cpp" ]] \
     || { echo "bench: run from the repo root" >&2; exit 1; }
 # shellcheck source=bench/common.sh
 source "$root/bench/common.sh"

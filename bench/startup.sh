@@ -16,7 +16,7 @@
 #   BENCH_TIMEOUT=s     seconds one run may take before the benchmark fails (default 30)
 #
 # What is measured: from the moment the OS started the process until its window's first frame
-# has been painted. Both programs carry the same probe (src/ui/FirstPaintProbe.cpp, in a bench
+# has been painted. Both programs carry the same probe (src/gui/ui/FirstPaintProbe.cpp, in a bench
 # build only), switched on with NYXOR_FIRST_PAINT_PROBE=1: it waits for the first QEvent::Paint of a widget, lets the
 # event loop come round once so the frame is painted and flushed, prints
 # "first-paint-ms <ms since process start>" on stderr and leaves the event loop. The process
@@ -48,12 +48,12 @@
 #
 # Reported per program: median, min and p90 (nearest rank) of first-paint-ms; the ratio of the
 # medians nyxor / bare against the goal of 1.5. Then, per program, the median time spent
-# between consecutive start-up stages the probe saw (see src/ui/FirstPaintProbe.h); those
+# between consecutive start-up stages the probe saw (see src/gui/ui/FirstPaintProbe.h); those
 # medians need not add up to the median total.
 set -euo pipefail
 
 root="$(pwd)"
-[[ -f "$root/bench/bare_window/main.cpp" && -f "$root/src/ui/FirstPaintProbe.cpp" ]] \
+[[ -f "$root/bench/bare_window/main.cpp" && -f "$root/src/gui/ui/FirstPaintProbe.cpp" ]] \
     || { echo "bench: run from the repo root" >&2; exit 1; }
 mode=native
 if [[ "${1:-}" == --wine ]]; then

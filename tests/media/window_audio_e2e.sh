@@ -4,7 +4,7 @@
 # Usage: bash window_audio_e2e.sh NYXOR NYXPACK SOURCE_DIR [WORK_DIR]
 #   NYXOR       the built window; Resource.nyx and sfx/ are taken from its folder
 #   NYXPACK     the built packer, used to seal the configuration
-#   SOURCE_DIR  the repository (demo/config.json and src/ui/MainWindow.ui are read)
+#   SOURCE_DIR  the repository (demo/config.json and src/gui/ui/MainWindow.ui are read)
 #   WORK_DIR    folder to lay everything out in, recreated each run (default: a new temporary one)
 #
 # A PulseAudio server of this script's own, with a null sink as its only output, stands in for

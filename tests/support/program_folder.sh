@@ -35,7 +35,7 @@ start_virtual_display() {
 # geometry from the form, moved by any record of the configuration (a JSON file) that gives x,
 # y, w and h, added up through its parents.
 widget_centre() {
-    python3 - "$1/src/ui/MainWindow.ui" "$2" "$3" <<'PY'
+    python3 - "$1/src/gui/ui/MainWindow.ui" "$2" "$3" <<'PY'
 import json, sys
 import xml.etree.ElementTree as ET
 form, cfg_path, name = sys.argv[1:4]

@@ -4,7 +4,7 @@
 #
 # Usage: bash window_e2e_wine.sh RELEASE_DIR SOURCE_DIR [WORK_DIR]
 #   RELEASE_DIR  the laid-out Windows release (nyxor.exe, nyxpack.exe, DLLs, plugins, demo skin)
-#   SOURCE_DIR   the repository (demo/config.json and src/ui/MainWindow.ui are read)
+#   SOURCE_DIR   the repository (demo/config.json and src/gui/ui/MainWindow.ui are read)
 #   WORK_DIR     folder to lay everything out in, recreated each run (default: a new temporary
 #                one); it keeps the screenshots and the programs' output for a look afterwards
 #
