@@ -6,6 +6,11 @@ Usage:
       RAW_DIR: at least N files and M MiB, sizes from 4 KiB to 8 MiB (log-uniform), some in
       nested folders; text-like compressible content, /dev/urandom content, and files mixing
       both. GAME_DIR: the executable NAME plus every second of those paths, with other content.
+  make_dataset.py small RAW_DIR GAME_DIR [--files N] [--seed S] [--exe NAME]
+      RAW_DIR: N files (default 20,000) of 0.5 to 16 KiB (uniform, about 160 MiB in all) spread
+      over a hundred folders, like a translation patch's scripts, tables and fonts: text-like
+      content, random content and files mixing both. GAME_DIR: the executable NAME plus every
+      second of those paths, with other content, so an install replaces them (with backups).
   make_dataset.py single FILE --mib M [--seed S]
       one file of M MiB alternating text-like and random chunks of 1 MiB.
 """
@@ -124,6 +129,36 @@ def make_files(args):
         print("  %-6s %4d files %8.1f MiB" % (k, count_by_kind[k], bytes_by_kind[k] / MIB))
 
 
+def make_small(args):
+    rng = random.Random(args.seed)
+    content = Content(rng)
+    kinds = {"text": ".txt", "random": ".bin", "mixed": ".dat"}
+    folders = ["script/ch%02d/scene_%d" % (c, s) for c in range(20) for s in range(4)] + \
+              ["font", "table", "ui/menu", "ui/dialog", "system"] + \
+              ["movie/sub_%02d" % m for m in range(15)]
+    count_by_kind = {k: 0 for k in kinds}
+    bytes_by_kind = {k: 0 for k in kinds}
+    total = existing = 0
+    for i in range(args.files):
+        size = rng.randint(KIB // 2, 16 * KIB)
+        kind = rng.choices(list(kinds), weights=[60, 25, 15])[0]
+        rel = os.path.join(folders[i % len(folders)], "f%05d%s" % (i, kinds[kind]))
+        write(os.path.join(args.raw, rel), content.of_kind(kind, size, rel))
+        count_by_kind[kind] += 1
+        bytes_by_kind[kind] += size
+        total += size
+        if i % 2 == 0:  # the game has this file already, with other content
+            old_size = max(1, int(size * rng.uniform(0.5, 1.5)))
+            write(os.path.join(args.game, rel), content.of_kind(kind, old_size, "old " + rel))
+            existing += 1
+    write(os.path.join(args.game, args.exe), b"#!/bin/sh\necho benchmark game\n")
+    os.chmod(os.path.join(args.game, args.exe), 0o755)
+    print("dataset: %d small files in %d folders, %.1f MiB; %d already in the game folder"
+          % (args.files, len(folders), total / MIB, existing))
+    for k in kinds:
+        print("  %-6s %5d files %8.1f MiB" % (k, count_by_kind[k], bytes_by_kind[k] / MIB))
+
+
 def make_single(args):
     content = Content(random.Random(args.seed))
     os.makedirs(os.path.dirname(os.path.abspath(args.file)), exist_ok=True)
@@ -143,12 +178,18 @@ def main():
     files.add_argument("--min-mib", type=int, default=320)
     files.add_argument("--seed", type=int, default=20260)
     files.add_argument("--exe", default="Game.exe")
+    small = sub.add_parser("small")
+    small.add_argument("raw")
+    small.add_argument("game")
+    small.add_argument("--files", type=int, default=20000)
+    small.add_argument("--seed", type=int, default=20262)
+    small.add_argument("--exe", default="Game.exe")
     single = sub.add_parser("single")
     single.add_argument("file")
     single.add_argument("--mib", type=int, default=512)
     single.add_argument("--seed", type=int, default=20261)
     args = parser.parse_args()
-    make_files(args) if args.mode == "files" else make_single(args)
+    {"files": make_files, "small": make_small, "single": make_single}[args.mode](args)
 
 
 if __name__ == "__main__":

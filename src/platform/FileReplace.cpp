@@ -108,6 +108,16 @@ bool syncFolder(const QString &)
     return true;
 }
 
+bool syncVolumes(const QStringList &)
+{
+    return false;
+}
+
+bool volumesCanBeSynced()
+{
+    return false;
+}
+
 bool fileCanBeReplaced(const QString &path)
 {
     // Asking for delete access is refused exactly when another handle lacks delete sharing.
@@ -126,9 +136,12 @@ Qt::CaseSensitivity fileNameCaseSensitivity()
     return Qt::CaseInsensitive;
 }
 #else
+#include <QSet>
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool replaceFile(const QString &from, const QString &to, bool *crossVolume)
@@ -167,6 +180,42 @@ bool syncFolder(const QString &path)
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+bool syncVolumes(const QStringList &folders)
+{
+#if defined(Q_OS_LINUX)
+    // One syncfs per file system: folders on the same one share it.
+    QSet<dev_t> synced;
+    for (const QString &folder : folders) {
+        const int fd =
+            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat info;
+        bool ok = ::fstat(fd, &info) == 0;
+        if (ok && !synced.contains(info.st_dev)) {
+            ok = ::syncfs(fd) == 0;
+            synced.insert(info.st_dev);
+        }
+        ::close(fd);
+        if (!ok)
+            return false;
+    }
+    return true;
+#else
+    Q_UNUSED(folders)
+    return false;
+#endif
+}
+
+bool volumesCanBeSynced()
+{
+#if defined(Q_OS_LINUX)
+    return true;
+#else
+    return false;
+#endif
 }
 
 bool fileCanBeReplaced(const QString &)

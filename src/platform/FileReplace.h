@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class QFileDevice;
@@ -24,6 +25,16 @@ bool syncFileData(QFileDevice &file);
 // Makes the names in a folder (created, renamed, removed) durable. Windows keeps directory
 // entries durable with the file system's own log, so this does nothing there.
 bool syncFolder(const QString &path);
+
+// Makes everything written so far on the volumes that hold these folders durable at once: the
+// data of files closed unsynced and the names made in them, as a sync of each file and folder
+// would, for the cost of one. False where the system has no such call (Windows, where each file
+// is flushed by itself) or when it failed; the caller then syncs each file.
+bool syncVolumes(const QStringList &folders);
+
+// Whether syncVolumes() can succeed here at all, so that a writer may close files unsynced and
+// make a whole batch of them durable together afterwards.
+bool volumesCanBeSynced();
 
 // Whether nothing holds the file in a way that stops it being deleted or renamed over. On
 // Windows a program that has it open without delete sharing (the running game) does, even

@@ -1,6 +1,7 @@
 // Fault injection: nyxpack install and uninstall killed (as by kill -9) at crash points spread
 // over a package with backups, then the next uninstall or install must leave the game folder
-// exactly as it was; and a full disk during an install.
+// exactly as it was; the same for a package of many small files, installed a batch at a time,
+// killed at every step of each batch; and a full disk during an install.
 //
 // The kills come from nyxpack_faults, nyxpack built over the engine with its crash points
 // compiled in. A first run of each scenario records which points it passes; every case then
@@ -154,6 +155,20 @@ QStringList killPoints(const QString &traceFile, int limit)
     return picked;
 }
 
+// Every step of every batch (the points named "batch-..."), and the other points of the trace
+// thinned to limit: a kill in each batch before, between and after its syncs and renames.
+QStringList batchKillPoints(const QString &traceFile, int limit)
+{
+    QStringList points;
+    QStringList others;
+    for (const QString &point : killPoints(traceFile, 1 << 20))
+        (point.startsWith(u"batch-"_s) ? points : others).append(point);
+    for (int i = 0; i < limit && !others.isEmpty(); ++i)
+        points.append(others.at(int(qint64(i) * others.size() / limit)));
+    points.removeDuplicates();
+    return points;
+}
+
 } // namespace
 
 class TestFaults : public QObject
@@ -175,6 +190,8 @@ private slots:
     void killedReinstallAfterGameUpdate();
     void killedUninstallLeavingChangedFiles_data();
     void killedUninstallLeavingChangedFiles();
+    void killedInstallOfManyFiles_data();
+    void killedInstallOfManyFiles();
     void fullDisk();
 
 private:
@@ -206,6 +223,12 @@ private:
     QString m_reinstallTrace[2]; // after a game update
     QString m_partialTrace[2];   // an uninstall that leaves the files the update changed
     Tree m_updatedTree;          // the pristine game after that update
+    // A game and package of many small files, more than one batch of them.
+    QString m_manyPristine;
+    Tree m_manyTree;
+    QMap<QString, QByteArray> m_manyOriginals;
+    QString m_manyCarrier;
+    QString m_manyTrace[2];
     mutable int m_games = 0;
 };
 
@@ -259,6 +282,26 @@ void TestFaults::initTestCase()
         .add(u"data/sub/c.txt"_s, "c v2");
     m_carrier2 = m_work.createFile(u"carrier2.bin"_s, second.carrier());
 
+    // 300 files (two batches) in several folders, every second one replacing a game file, the
+    // first listed again in the second batch and one listed twice within a batch.
+    m_manyPristine = m_work.createDir(u"many-pristine"_s);
+    copyTree(m_pristine, m_manyPristine);
+    PackageFixture many(key);
+    for (int i = 0; i < 300; ++i) {
+        const QString path = u"many/d%1/f%2.txt"_s.arg(i % 7).arg(i);
+        if (i % 2 == 0) {
+            const QByteArray original = "original " + QByteArray::number(i);
+            m_manyOriginals.insert(path, original);
+            m_work.createFile(u"many-pristine/"_s + path, original);
+        }
+        many.add(path, randomBytes(512 + (i % 5) * 700, quint32(100 + i)));
+        if (i == 10)
+            many.add(u"many/d2/f2.txt"_s, "listed twice in one batch");
+    }
+    many.add(u"many/d0/f0.txt"_s, "listed again in a later batch");
+    m_manyTree = TestDir::snapshot(m_manyPristine);
+    m_manyCarrier = m_work.createFile(u"carrier-many.bin"_s, many.carrier());
+
     // The points each scenario passes, with hard links and with the copying fallback.
     for (int copies = 0; copies < 2; ++copies) {
         const QString mode = copies ? u"copies"_s : u"links"_s;
@@ -292,6 +335,14 @@ void TestFaults::initTestCase()
             QMap<QString, QString> env = killEnv(QString(), copies);
             env.insert(u"NYXOR_FAULT_TRACE"_s, file);
             const Result r = install(m_faulty, m_carrier1, game, env);
+            QVERIFY2(r.exitCode == 0, r.describe().constData());
+        });
+        m_manyTrace[copies] = trace([&](const QString &file) {
+            const QString game = m_work.filePath(u"game-%1"_s.arg(++m_games));
+            copyTree(m_manyPristine, game);
+            QMap<QString, QString> env = killEnv(QString(), copies);
+            env.insert(u"NYXOR_FAULT_TRACE"_s, file);
+            const Result r = install(m_faulty, m_manyCarrier, game, env);
             QVERIFY2(r.exitCode == 0, r.describe().constData());
         });
         m_partialTrace[copies] = trace([&](const QString &file) {
@@ -557,6 +608,54 @@ void TestFaults::killedUninstallLeavingChangedFiles()
     Tree repaired = m_updatedTree;
     repaired.insert(u"data/b.txt"_s, m_originals.value(u"data/b.txt"_s));
     expectTree(game, repaired);
+}
+
+void TestFaults::killedInstallOfManyFiles_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<bool>("copies");
+    QTest::addColumn<bool>("reinstall");
+    for (int copies = 0; copies < 2; ++copies) {
+        const QStringList points = batchKillPoints(m_manyTrace[copies], 4);
+        // Every batch step has more than one batch to be killed in.
+        QVERIFY2(points.contains(u"batch-renamed#2"_s), qPrintable(points.join(u' ')));
+        for (const QString &point : points) {
+            // The install after a kill, at the batch steps alone: the uninstall is the harder
+            // case and runs at every point.
+            for (const bool reinstall : {false, true}) {
+                if (reinstall && !point.startsWith(u"batch-"_s))
+                    continue;
+                QTest::addRow("%s %s, then %s", copies ? "copies" : "links", qPrintable(point),
+                              reinstall ? "install again" : "uninstall")
+                    << point << bool(copies) << reinstall;
+            }
+        }
+    }
+}
+
+void TestFaults::killedInstallOfManyFiles()
+{
+    // Killed in any step of any batch: the uninstall gives back every original, and an install
+    // after the kill keeps the game's own files as the backups.
+    QFETCH(QString, point);
+    QFETCH(bool, copies);
+    QFETCH(bool, reinstall);
+    const QString game = m_work.filePath(u"game-%1"_s.arg(++m_games));
+    copyTree(m_manyPristine, game);
+    const Result killed = install(m_faulty, m_manyCarrier, game, killEnv(point, copies));
+    QVERIFY2(killed.crashed, killed.describe().constData());
+    if (reinstall) {
+        const Result again = install(m_nyxpack, m_manyCarrier, game);
+        QVERIFY2(again.exitCode == 0, again.describe().constData());
+        QCOMPARE(TestDir::snapshot(game).value(u"many/d0/f0.txt"_s),
+                 QByteArray("listed again in a later batch"));
+        const Tree backups = TestDir::snapshot(game + u"/Nyxor/bak"_s);
+        for (auto it = m_manyOriginals.constBegin(); it != m_manyOriginals.constEnd(); ++it)
+            QCOMPARE(backups.value(it.key()), it.value());
+    }
+    const Result undo = uninstall(m_nyxpack, game);
+    QVERIFY2(undo.exitCode == 0, undo.describe().constData());
+    expectTree(game, m_manyTree);
 }
 
 void TestFaults::fullDisk()

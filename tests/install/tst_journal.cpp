@@ -93,6 +93,7 @@ private slots:
     void damagedLinesAreSkipped_data();
     void damagedLinesAreSkipped();
     void writerStartsAfterATornLine();
+    void batchAppendCutAnywhere();
     void foldStates_data();
     void foldStates();
     void foldKeepsADamagedManifest();
@@ -203,6 +204,46 @@ void TestJournal::writerStartsAfterATornLine()
     int skipped = -1;
     QCOMPARE(pathsOf(InstallJournal::readFile(path, &skipped)), QStringList{u"b.txt"_s});
     QCOMPARE(skipped, 1);
+}
+
+void TestJournal::batchAppendCutAnywhere()
+{
+    // A batch's lines go in one append; a kill cutting it at any byte leaves the whole lines
+    // before the cut, in order, and a later run's lines after them.
+    TestDir dir;
+    const QString path = dir.filePath(u"Nyxor/nyxor_install.json.journal"_s);
+    const QList<Record> batch{added(u"a.txt"_s, "a"), overwritten(u"b.txt"_s, "b"),
+                              added(u"c.txt"_s, "c")};
+    {
+        InstallJournal::Writer writer;
+        QVERIFY(writer.open(path));
+        QVERIFY(writer.append(added(u"first.txt"_s, "1")));
+        QVERIFY(writer.append(batch));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QCOMPARE(pathsOf(InstallJournal::parse(bytes)),
+             (QStringList{u"first.txt"_s, u"a.txt"_s, u"b.txt"_s, u"c.txt"_s}));
+    const qsizetype batchStart = InstallJournal::encodeLine(added(u"first.txt"_s, "1")).size();
+    for (qsizetype cut = batchStart; cut < bytes.size(); ++cut) {
+        const QByteArray left = bytes.left(cut);
+        const int whole = int(left.count('\n'));
+        QStringList expected{u"first.txt"_s, u"a.txt"_s, u"b.txt"_s, u"c.txt"_s};
+        expected = expected.mid(0, whole);
+        int skipped = -1;
+        QCOMPARE(pathsOf(InstallJournal::parse(left, &skipped)), expected);
+        QCOMPARE(skipped, left.endsWith('\n') ? 0 : 1);
+    }
+    // The next run starts on a line of its own after a cut batch.
+    dir.createFile(u"Nyxor/nyxor_install.json.journal"_s, bytes.left(bytes.size() - 5));
+    InstallJournal::Writer writer;
+    QVERIFY(writer.open(path));
+    QVERIFY(writer.append(QList<Record>{added(u"next.txt"_s, "n")}));
+    writer.close();
+    QCOMPARE(pathsOf(InstallJournal::readFile(path)),
+             (QStringList{u"first.txt"_s, u"a.txt"_s, u"b.txt"_s, u"next.txt"_s}));
 }
 
 void TestJournal::foldStates_data()

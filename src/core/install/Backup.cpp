@@ -7,7 +7,8 @@
 
 #include <QFileInfo>
 
-bool backupGameFile(const QString &root, const QString &path, const QString &backupRelative)
+bool backupGameFile(const QString &root, const QString &path, const QString &backupRelative,
+                    QString *unsyncedFolder)
 {
     const QString destination = joinClean(root, backupRelative);
     GameFiles::makeParentFolder(destination);
@@ -17,7 +18,11 @@ bool backupGameFile(const QString &root, const QString &path, const QString &bac
         return false;
     // The copy's name must be on the disk before a journal line names it, whatever order the
     // file system would write its changes in.
-    syncFolder(QFileInfo(destination).absolutePath());
+    const QString folder = QFileInfo(destination).absolutePath();
+    if (unsyncedFolder)
+        *unsyncedFolder = folder;
+    else
+        syncFolder(folder);
     return true;
 }
 

@@ -4,5 +4,8 @@
 
 // Keeps the current content of the game file root/path as root/backupRelative: linked or
 // copied to a temporary and renamed into place, so an existing copy there is replaced whole,
-// and its name synced to the disk before anything may refer to it.
-bool backupGameFile(const QString &root, const QString &path, const QString &backupRelative);
+// and its name synced to the disk before anything may refer to it. With unsyncedFolder given,
+// the name is not synced here: the copy's folder is stored there for the caller, which syncs
+// a whole batch of them at once before any journal line names one.
+bool backupGameFile(const QString &root, const QString &path, const QString &backupRelative,
+                    QString *unsyncedFolder = nullptr);

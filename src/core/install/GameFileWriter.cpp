@@ -80,15 +80,17 @@ bool Replacement::write(const char *data, qsizetype length)
     return !m_writeFailed;
 }
 
-bool Replacement::seal()
+bool Replacement::seal(Sync sync)
 {
     if (m_sealed)
         return !m_writeFailed;
     if (!m_temp)
         return false;
     // Buffered bytes that do not fit on the disk fail here, not at the rename.
-    if (!m_writeFailed && (!syncFileData(*m_temp) || m_temp->error() != QFileDevice::NoError))
+    const bool written = sync == Sync::Now ? syncFileData(*m_temp) : m_temp->flush();
+    if (!m_writeFailed && (!written || m_temp->error() != QFileDevice::NoError))
         m_writeFailed = true;
+    m_needsSync = sync == Sync::Later && !m_writeFailed;
     m_temp->close();
     if (m_temp->error() != QFileDevice::NoError)
         m_writeFailed = true;
@@ -97,9 +99,23 @@ bool Replacement::seal()
     return !m_writeFailed;
 }
 
+bool Replacement::syncData()
+{
+    if (!m_needsSync)
+        return m_sealed && !m_writeFailed;
+    // Opened for writing: Windows flushes a file only through a handle that may write it.
+    QFile file(m_tempPath);
+    if (!file.open(QIODevice::ReadWrite) || !syncFileData(file)) {
+        m_writeFailed = true;
+        return false;
+    }
+    m_needsSync = false;
+    return true;
+}
+
 bool Replacement::commit()
 {
-    if (m_tempPath.isEmpty() || !seal()) {
+    if (m_tempPath.isEmpty() || !seal() || !syncData()) {
         cancel();
         return false;
     }

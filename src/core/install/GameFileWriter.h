@@ -31,11 +31,20 @@ public:
     bool open();
     bool write(const char *data, qsizetype length);
     bool write(const QByteArray &data) { return write(data.constData(), data.size()); }
-    // Flushes, syncs the data to the disk and closes the temporary; false when any write
-    // failed. May run on another thread than commit().
-    bool seal();
-    // Seals when not yet done, then renames over the target. False when anything before
-    // failed or the rename did; the target is then untouched.
+    enum class Sync
+    {
+        Now,  // the data is on the disk when seal() returns
+        Later // left to syncData() or a sync of the whole volume (markDurable())
+    };
+    // Flushes, syncs the data to the disk (unless told Later) and closes the temporary; false
+    // when any write failed. May run on another thread than commit().
+    bool seal(Sync sync = Sync::Now);
+    // Syncs the data of a temporary sealed with Sync::Later; true at once when it needs none.
+    bool syncData();
+    // The temporary's data is on the disk by other means (its volume was synced).
+    void markDurable() { m_needsSync = false; }
+    // Seals when not yet done and syncs what is still unsynced, then renames over the target.
+    // False when anything before failed or the rename did; the target is then untouched.
     bool commit();
     void cancel();
 
@@ -53,6 +62,7 @@ private:
     std::unique_ptr<QFile> m_temp;
     bool m_writeFailed = false;
     bool m_sealed = false;
+    bool m_needsSync = false;
 };
 
 enum class CopyResult

@@ -1,15 +1,22 @@
 // An install run: decodes package records and writes them into the game folder.
 //
 // Small payloads are decoded (RC4, inflate, SHA-256) on a pool of threads while the install
-// thread reads ahead, and each lands in a temporary file that the pool syncs to the disk; every
-// change to the game folder (folders, backups, journal lines, renames, the manifest records and
-// progress) still happens on the install thread, strictly in stream order. Large payloads are
-// streamed through in bounded chunks, so memory stays small whatever their size.
+// thread reads ahead, and each lands in a temporary file; every change to the game folder
+// (folders, backups, journal lines, renames, the manifest records and progress) still happens
+// on the install thread, strictly in stream order. Large payloads are streamed through in
+// bounded chunks, so memory stays small whatever their size.
 //
 // With backups on, each recorded file goes: content synced in a temporary of the patch folder,
 // backup of the game's file (link or synced copy, renamed into place), journal line appended
 // and synced, rename over the target. A kill between any two of these leaves a state that the
 // journal's fold turns into a manifest that undoes exactly what happened.
+//
+// Small files take these steps a batch at a time, so that the syncs are paid per batch, not
+// per file: the batch's temporaries and backups are made durable together (one sync of the
+// volume where the system has one, the pool's sync of each file where it has not), then one
+// journal append and sync for all their lines, then the renames in stream order, then one sync
+// of each folder they touched. The order per file is the one above, so the fold needs no rule
+// of its own for a batch.
 
 #include "Backup.h"
 #include "DiskCase.h"
@@ -27,6 +34,8 @@
 #include "InstallRun.h"
 #include "config/InstallSettings.h"
 
+#include "platform/FileReplace.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -41,6 +50,10 @@
 #include <memory>
 
 namespace {
+
+// A batch ends at whichever comes first.
+constexpr int kBatchFiles = 256;
+constexpr qint64 kBatchBytes = 32 << 20;
 
 struct DecodeJob
 {
@@ -75,8 +88,11 @@ void runDecodeJob(DecodeJob &job, const QByteArray &key)
         job.result = DecodeJob::OpenFailed;
         return;
     }
-    // Synced here, in parallel; the rename waits for the install thread's turn.
-    if (!file->write(content) || !file->seal()) {
+    // Synced here, in parallel, where the system cannot sync a volume at once; otherwise the
+    // batch makes its files durable together. The rename waits for the install thread's turn.
+    const auto sync = volumesCanBeSynced() ? GameFiles::Replacement::Sync::Later
+                                           : GameFiles::Replacement::Sync::Now;
+    if (!file->write(content) || !file->seal(sync)) {
         job.result = DecodeJob::WriteFailed;
         return;
     }
@@ -103,6 +119,30 @@ struct Pending
     QString failure;    // Failure
 };
 
+InstallJournal::Record journalLine(const Pending &p, bool overwritten, const QString &backup,
+                                   const QString &sha256, qint64 size)
+{
+    InstallJournal::Record line;
+    line.path = p.path;
+    line.action = overwritten ? QStringLiteral("overwritten") : QStringLiteral("added");
+    line.backup = overwritten ? backup : QString();
+    line.sha256 = sha256;
+    line.size = size;
+    return line;
+}
+
+// A decoded file waiting in the batch for its backup, journal line and rename.
+struct Staged
+{
+    Pending p;
+    std::unique_ptr<GameFiles::Replacement> file;
+    QString sha256;
+    qint64 size = 0;
+    QString backup;
+    bool overwritten = false;
+    bool fresh = false; // its backup was made in this batch
+};
+
 } // namespace
 
 class InstallRun::Impl
@@ -119,7 +159,9 @@ public:
         , m_diskCase(root)
     {
         m_pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 8));
-        m_maxPending = 2 * m_pool.maxThreadCount();
+        // A batch's worth read ahead: the pool decodes the next batch while this thread waits
+        // for the syncs of the last one. ReadAheadBytes still bounds the memory.
+        m_maxPending = qMax(2 * m_pool.maxThreadCount(), kBatchFiles);
     }
 
     ~Impl() { discardPending(); }
@@ -135,11 +177,17 @@ private:
     bool readOne(bool &streamEnded);
     bool commitFront();
     bool commitAll();
+    bool stage(Pending p);
+    bool commitBatch();
+    bool backUpBatch(std::vector<Staged> &batch, QStringList &folders);
+    bool renameBatch(std::vector<Staged> &batch);
+    void removeFreshBackups(const std::vector<Staged> &batch);
     bool commitPrepared(const Pending &p, GameFiles::Replacement &file, const QString &sha256,
                         qint64 size);
     bool commitStreamed(const Pending &p, qint64 payloadSize, const Source &source);
     bool startRecord();
-    bool prepareBackup(const Pending &p, QString &backup, bool &overwritten, bool &fresh);
+    bool prepareBackup(const Pending &p, QString &backup, bool &overwritten, bool &fresh,
+                       QString *unsyncedFolder = nullptr);
     void record(const Pending &p, bool overwritten, const QString &backup, const QString &sha256,
                 qint64 size);
     void progressAfter(qint64 position);
@@ -192,6 +240,8 @@ private:
     int m_maxPending = 2;
     std::deque<Pending> m_pending;
     qint64 m_heldBytes = 0;
+    std::vector<Staged> m_batch;
+    qint64 m_batchBytes = 0;
 };
 
 bool InstallRun::Impl::run()
@@ -356,6 +406,9 @@ bool InstallRun::Impl::commitFront()
     Pending p = std::move(m_pending.front());
     m_pending.pop_front();
     m_heldBytes -= p.heldBytes;
+    // Whatever comes before a failure or a streamed entry is written first, as one by one.
+    if (p.kind != Pending::Decoded && !commitBatch())
+        return false;
     switch (p.kind) {
     case Pending::Failure:
         return fail(p.failure);
@@ -371,6 +424,10 @@ bool InstallRun::Impl::commitFront()
     }
     case Pending::Decoded:
         p.job->done.acquire();
+        if (p.job->result == DecodeJob::Ready)
+            return stage(std::move(p));
+        if (!commitBatch())
+            return false;
         switch (p.job->result) {
         case DecodeJob::Damaged:
             return fail(damagedEntryMessage(p.path));
@@ -379,7 +436,7 @@ bool InstallRun::Impl::commitFront()
         case DecodeJob::WriteFailed:
             return fail(QStringLiteral("Khong ghi duoc day du file: ") + p.target);
         case DecodeJob::Ready:
-            return commitPrepared(p, *p.job->file, p.job->sha256, p.job->size);
+            break;
         }
     }
     return false;
@@ -391,11 +448,135 @@ bool InstallRun::Impl::commitAll()
         if (!commitFront())
             return false;
     }
+    return commitBatch();
+}
+
+bool InstallRun::Impl::stage(Pending p)
+{
+    Staged s;
+    s.file = std::move(p.job->file);
+    s.sha256 = p.job->sha256;
+    s.size = p.job->size;
+    p.job.reset();
+    s.p = std::move(p);
+    m_batchBytes += s.size;
+    m_batch.push_back(std::move(s));
+    if (int(m_batch.size()) >= kBatchFiles || m_batchBytes >= kBatchBytes)
+        return commitBatch();
     return true;
 }
 
+bool InstallRun::Impl::commitBatch()
+{
+    if (m_batch.empty())
+        return true;
+    std::vector<Staged> batch = std::move(m_batch);
+    m_batch.clear();
+    m_batchBytes = 0;
+    NYX_FAULT_POINT("batch-written");
+
+    // A backup that cannot be made ends the batch before its file; the files before it are
+    // installed all the same, as they would have been one by one.
+    QStringList folders{m_tempFolder};
+    const bool backedUp = backUpBatch(batch, folders);
+    const QString backupFailure =
+        backedUp ? QString()
+                 : QStringLiteral("Không sao lưu được bản gốc của file: ") + batch.back().p.path;
+    if (!backedUp)
+        batch.pop_back();
+
+    // Contents and backup names durable before any journal line names them.
+    if (syncVolumes(folders)) {
+        for (Staged &s : batch)
+            s.file->markDurable();
+    } else {
+        for (Staged &s : batch) {
+            if (!s.file->syncData()) {
+                removeFreshBackups(batch);
+                return fail(QStringLiteral("Khong ghi duoc day du file: ") + s.p.target);
+            }
+        }
+        for (qsizetype i = 1; i < folders.size(); ++i)
+            syncFolder(folders.at(i));
+    }
+    NYX_FAULT_POINT("batch-durable");
+
+    QList<InstallJournal::Record> lines;
+    for (const Staged &s : batch) {
+        if (s.p.recorded)
+            lines.append(journalLine(s.p, s.overwritten, s.backup, s.sha256, s.size));
+    }
+    if (!lines.isEmpty()) {
+        if (!m_journal.append(lines)) {
+            // No line names the copies made for this batch, and its game files are untouched.
+            removeFreshBackups(batch);
+            return fail(QStringLiteral("Không thể ghi file tại: ") + m_journal.path());
+        }
+        NYX_FAULT_POINT("batch-journaled");
+    }
+    if (!renameBatch(batch))
+        return false;
+    return backedUp || fail(backupFailure);
+}
+
+bool InstallRun::Impl::backUpBatch(std::vector<Staged> &batch, QStringList &folders)
+{
+    for (size_t i = 0; i < batch.size(); ++i) {
+        Staged &s = batch[i];
+        QString folder;
+        if (!prepareBackup(s.p, s.backup, s.overwritten, s.fresh, &folder)) {
+            // The failed one stays last, for its message; those after it are dropped.
+            batch.erase(batch.begin() + qsizetype(i) + 1, batch.end());
+            return false;
+        }
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders.append(folder);
+    }
+    return true;
+}
+
+bool InstallRun::Impl::renameBatch(std::vector<Staged> &batch)
+{
+    QStringList touched;
+    const qsizetype foldersBefore = m_createdFolders.size();
+    QString failure;
+    for (Staged &s : batch) {
+        if (!makeFolderFor(s.p.target)) {
+            failure = QStringLiteral("Không tạo được thư mục cài đặt: ") + s.p.target;
+            break;
+        }
+        if (!s.file->commit()) {
+            failure = QStringLiteral("Khong ghi duoc day du file: ") + s.p.target;
+            break;
+        }
+        const QString folder = QFileInfo(s.p.target).absolutePath();
+        if (touched.isEmpty() || touched.constLast() != folder)
+            touched.append(folder);
+        NYX_FAULT_POINT("content-renamed");
+        record(s.p, s.overwritten, s.backup, s.sha256, s.size);
+        progressAfter(s.p.positionAfter);
+    }
+    // A folder made here is a new name in its parent.
+    for (qsizetype i = foldersBefore; i < m_createdFolders.size(); ++i)
+        touched.append(QFileInfo(m_createdFolders.at(i)).absolutePath());
+    touched.removeDuplicates();
+    NYX_FAULT_POINT("batch-renamed");
+    // The renames done are on the disk before the manifest, written after them, can say so.
+    for (const QString &folder : std::as_const(touched))
+        syncFolder(folder);
+    return failure.isEmpty() || fail(failure);
+}
+
+void InstallRun::Impl::removeFreshBackups(const std::vector<Staged> &batch)
+{
+    for (const Staged &s : batch) {
+        if (s.fresh)
+            GameFiles::removeFile(joinClean(m_root, s.backup));
+    }
+}
+
 bool InstallRun::Impl::prepareBackup(const Pending &p, QString &backup, bool &overwritten,
-                                           bool &fresh)
+                                           bool &fresh, QString *unsyncedFolder)
 {
     backup.clear();
     overwritten = false;
@@ -445,8 +626,8 @@ bool InstallRun::Impl::prepareBackup(const Pending &p, QString &backup, bool &ov
         return true;
     }
     if (!makeFolderFor(joinClean(m_root, destination)) ||
-        !backupGameFile(m_root, p.path, destination))
-        return fail(QStringLiteral("Không sao lưu được bản gốc của file: ") + p.path);
+        !backupGameFile(m_root, p.path, destination, unsyncedFolder))
+        return false;
     NYX_FAULT_POINT("backup-made");
     backup = destination;
     overwritten = true;
@@ -462,15 +643,9 @@ bool InstallRun::Impl::commitPrepared(const Pending &p, GameFiles::Replacement &
     bool overwritten = false;
     bool fresh = false;
     if (!prepareBackup(p, backup, overwritten, fresh))
-        return false;
+        return fail(QStringLiteral("Không sao lưu được bản gốc của file: ") + p.path);
     if (p.recorded) {
-        InstallJournal::Record line;
-        line.path = p.path;
-        line.action = overwritten ? QStringLiteral("overwritten") : QStringLiteral("added");
-        line.backup = overwritten ? backup : QString();
-        line.sha256 = sha256;
-        line.size = size;
-        if (!m_journal.append(line)) {
+        if (!m_journal.append(journalLine(p, overwritten, backup, sha256, size))) {
             // No line names the copy made for this entry, and the game file is untouched.
             if (fresh)
                 GameFiles::removeFile(joinClean(m_root, backup));
@@ -616,6 +791,8 @@ void InstallRun::Impl::discardPending()
 {
     m_pending.clear();
     m_heldBytes = 0;
+    m_batch.clear(); // their temporaries go; nothing else of them was done yet
+    m_batchBytes = 0;
     m_pool.waitForDone();
 }
 

@@ -275,10 +275,17 @@ bool Writer::open(const QString &path)
 
 bool Writer::append(const Record &record)
 {
+    return append(QList<Record>{record});
+}
+
+bool Writer::append(const QList<Record> &records)
+{
     if (!m_file || m_broken)
         return false;
-    const QByteArray line = encodeLine(record);
-    if (NYX_WRITE_REFUSED(line.size()) || m_file->write(line) != line.size() ||
+    QByteArray lines;
+    for (const Record &record : records)
+        lines += encodeLine(record);
+    if (NYX_WRITE_REFUSED(lines.size()) || m_file->write(lines) != lines.size() ||
         !syncFileData(*m_file)) {
         m_broken = true; // a torn line is skipped when read; nothing may follow it
         return false;

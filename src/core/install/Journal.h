@@ -52,6 +52,8 @@ QJsonArray fold(const QString &root, const QMap<QString, QJsonObject> &manifestE
                 const QList<Record> &records);
 
 // Appends records to a journal file; every append is flushed and synced before it returns.
+// A kill in the middle of a many-line append leaves whole lines, then at most one torn line,
+// which is skipped when read.
 class Writer
 {
 public:
@@ -62,6 +64,8 @@ public:
 
     bool open(const QString &path);
     bool append(const Record &record);
+    // The lines of records written at once and synced once: a batch of files costs one sync.
+    bool append(const QList<Record> &records);
     void close();
     const QString &path() const { return m_path; }
 
