@@ -33,12 +33,15 @@ class TestInstallBatch : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { loadTestConfig(kTestConfig); }
+    void init() { m_settings = testSettings(kTestConfig); }
 
     void manyFiles_data();
     void manyFiles();
     void failureInsideABatch_data();
     void failureInsideABatch();
+
+private:
+    InstallSettings m_settings;
 };
 
 void TestInstallBatch::manyFiles_data()
@@ -76,7 +79,7 @@ void TestInstallBatch::manyFiles()
     for (const auto &[path, content] : std::as_const(written))
         package.add(path, content);
     const WorkerRun run =
-        runInstall(dir.createFile(QStringLiteral("carrier.bin"), package.carrier()), exe);
+        runInstall(dir.createFile(QStringLiteral("carrier.bin"), package.carrier()), exe, m_settings);
     QVERIFY2(run.finished, qPrintable(run.error()));
     QCOMPARE(run.progress.last(), 100);
 
@@ -110,7 +113,7 @@ void TestInstallBatch::manyFiles()
 
     // Undone, every game file is back and every added one gone (their folders may stay).
     QString error;
-    QVERIFY2(restoreFromManifest(root, &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(root, m_settings, &error), qPrintable(error));
     QCOMPARE(filesOf(TestDir::snapshot(root)), filesOf(before));
 }
 
@@ -156,7 +159,7 @@ void TestInstallBatch::failureInsideABatch()
             package.addRaw(failing, "20", randomBytes(20, 7));
     }
     const WorkerRun run =
-        runInstall(dir.createFile(QStringLiteral("carrier.bin"), package.carrier()), exe);
+        runInstall(dir.createFile(QStringLiteral("carrier.bin"), package.carrier()), exe, m_settings);
     QVERIFY(!run.finished);
     QCOMPARE(run.errors.size(), 1);
     QVERIFY2(run.error().startsWith(message), qPrintable(run.error()));
@@ -179,7 +182,7 @@ void TestInstallBatch::failureInsideABatch()
 
     // Undone, nothing of the patch is left but the emptied folders.
     QString error;
-    QVERIFY2(restoreFromManifest(root, &error), qPrintable(error));
+    QVERIFY2(restoreFromManifest(root, m_settings, &error), qPrintable(error));
     const QMap<QString, QByteArray> undone = TestDir::snapshot(root);
     QCOMPARE(undone.value(pathOf(3)), QByteArrayLiteral("original 3"));
     for (int i = 0; i < 200; ++i) {
