@@ -13,8 +13,8 @@
 #include "config/ConfigStore.h"
 #include "config/InstallSettings.h"
 #include "install/EntryPath.h"
-#include "install/Journal.h"
 #include "install/InstallRecord.h"
+#include "install/Journal.h"
 #include "install/Sha256.h"
 #include "uninstall/Restore.h"
 
@@ -30,8 +30,8 @@ bool isLowerHex64(const QString &text)
     if (text.size() != 64)
         return false;
     for (QChar c : text)
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-              || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
             return false;
     return true;
 }
@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!r.path.isEmpty(), QStringLiteral("a record without a path"));
         FUZZ_CHECK(isLowerHex64(r.sha256), QStringLiteral("sha256 out of form: ") + r.sha256);
         FUZZ_CHECK(r.size >= 0, QStringLiteral("negative size"));
-        FUZZ_CHECK((r.action == QLatin1String("overwritten") && !r.backup.isEmpty())
-                       || (r.action == QLatin1String("added") && r.backup.isEmpty()),
+        FUZZ_CHECK((r.action == QLatin1String("overwritten") && !r.backup.isEmpty()) ||
+                       (r.action == QLatin1String("added") && r.backup.isEmpty()),
                    QStringLiteral("action and backup disagree: ") + r.action);
     }
 
@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const fuzz::Tree after = fuzz::snapshot(root);
     for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
         const QString &rel = it.key();
-        if (rel.endsWith(QLatin1Char('/')) || rel.startsWith(QLatin1String("Nyxor/"))
-            || named.contains(rel))
+        if (rel.endsWith(QLatin1Char('/')) || rel.startsWith(QLatin1String("Nyxor/")) ||
+            named.contains(rel))
             continue;
         FUZZ_CHECK(after.contains(rel) && after.value(rel) == it.value(),
                    QStringLiteral("file no record names changed: ") + rel);
@@ -117,9 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // is back in place, or, when the uninstall stopped, still in the backup folder.
     const QByteArray original = after.value(QStringLiteral("data/a.pak"));
     const QByteArray kept = after.value(QStringLiteral("Nyxor/bak/data/a.pak"));
-    FUZZ_CHECK(original == before.value(QStringLiteral("Nyxor/bak/data/a.pak"))
-                   || kept == before.value(QStringLiteral("Nyxor/bak/data/a.pak")),
-               QStringLiteral("the game's original of data/a.pak is lost (restore ")
-                   + (restored ? QStringLiteral("succeeded") : error) + QLatin1Char(')'));
+    FUZZ_CHECK(original == before.value(QStringLiteral("Nyxor/bak/data/a.pak")) ||
+                   kept == before.value(QStringLiteral("Nyxor/bak/data/a.pak")),
+               QStringLiteral("the game's original of data/a.pak is lost (restore ") +
+                   (restored ? QStringLiteral("succeeded") : error) + QLatin1Char(')'));
     return 0;
 }

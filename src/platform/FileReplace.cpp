@@ -121,10 +121,9 @@ bool volumesCanBeSynced()
 bool fileCanBeReplaced(const QString &path)
 {
     // Asking for delete access is refused exactly when another handle lacks delete sharing.
-    const HANDLE handle =
-        CreateFileW(win32Path(path).c_str(), DELETE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(win32Path(path).c_str(), DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return GetLastError() != ERROR_SHARING_VIOLATION;
     CloseHandle(handle);

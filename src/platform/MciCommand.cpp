@@ -57,8 +57,8 @@ AudioModule audioModule;
 void loadAudioModule()
 {
     audioModule.tried = true;
-    const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                         + QLatin1String(NYXOR_AUDIO_MODULE);
+    const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                         QLatin1String(NYXOR_AUDIO_MODULE);
     // Like a failing command: no sound, and the window goes on. Said once.
     if (!QFileInfo(path).isFile()) {
         qWarning("nyxor: sound is off: %s is missing", qPrintable(QDir::toNativeSeparators(path)));
@@ -202,8 +202,8 @@ void sendMciCommand(const QString &command)
         return;
     }
     if (QObject *worker = audioWorker())
-        QMetaObject::invokeMethod(worker, [command] { carryOutOnAudioThread(command); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [command] { carryOutOnAudioThread(command); }, Qt::QueuedConnection);
 }
 
 #ifdef Q_OS_WIN

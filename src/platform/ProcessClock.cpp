@@ -13,7 +13,6 @@
 #include <unistd.h>
 #endif
 
-
 namespace {
 constexpr std::int64_t UnknownTime = -1;
 
@@ -97,4 +96,3 @@ std::int64_t processStartNs()
     return UnknownTime;
 #endif
 }
-

@@ -21,9 +21,7 @@ const bool regexJitSwitchedOff = [] {
 }();
 } // namespace
 
-extern "C" void nyxorRegexJitOff()
-{
-}
+extern "C" void nyxorRegexJitOff() {}
 #endif
 
 bool regexJitUnsafeOnThisPlatform()

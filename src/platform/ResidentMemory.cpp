@@ -27,7 +27,8 @@ char *ResidentMemory::allocate(qsizetype size)
     // Over-allocated by one large page, so the block can start on a large-page boundary.
     const std::uintptr_t rounded = (std::uintptr_t(size) + largePage - 1) & ~(largePage - 1);
     const std::uintptr_t length = rounded + largePage;
-    void *mapping = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *mapping =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED)
         return nullptr;
     m_mapping = static_cast<char *>(mapping);

@@ -22,7 +22,8 @@ SessionBusWarmup::~SessionBusWarmup()
 bool accessibilityUsesSessionBus(const QString &platformName)
 {
 #ifdef NYXOR_HAVE_QTDBUS
-    return platformName == QLatin1String("xcb") || platformName.startsWith(QLatin1String("wayland"));
+    return platformName == QLatin1String("xcb") ||
+           platformName.startsWith(QLatin1String("wayland"));
 #else
     Q_UNUSED(platformName);
     return false;

@@ -54,7 +54,8 @@ QByteArray rccBundle(const TestDir &dir, int formatVersion, bool compress)
 
 bool mapInMemory(const QByteArray &bundle, ResourceMap *map)
 {
-    return mapResourceBundle(bundle.constData(), bundle.size(), [](qint64) { return true; }, map);
+    return mapResourceBundle(
+        bundle.constData(), bundle.size(), [](qint64) { return true; }, map);
 }
 
 // Every file under root, as path -> content, and every folder's listing.
@@ -66,8 +67,9 @@ QMap<QString, QByteArray> readTree(const QString &root)
         const QString path = it.next();
         const QString rel = path.mid(root.size());
         if (it.fileInfo().isDir()) {
-            out.insert(rel + QLatin1Char('/'),
-                       QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toUtf8());
+            out.insert(
+                rel + QLatin1Char('/'),
+                QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toUtf8());
             continue;
         }
         QFile file(path);
@@ -125,9 +127,11 @@ void TestResourceLayout::arrangedBundleReadsTheSame()
     int late = 0;
     for (const ResourceMap::File &file : std::as_const(map.files)) {
         QCOMPARE(file.end < 0, file.late); // a late file's length is never read
-        const qint64 end = file.late ? file.begin + 4 + qFromBigEndian<quint32>(
-                               reinterpret_cast<const uchar *>(arranged.constData()) + file.begin)
-                                     : file.end;
+        const qint64 end =
+            file.late ? file.begin + 4 +
+                            qFromBigEndian<quint32>(
+                                reinterpret_cast<const uchar *>(arranged.constData()) + file.begin)
+                      : file.end;
         lastEnd = std::max(lastEnd, end);
         QCOMPARE(file.late, file.path.startsWith(QLatin1String("Assets/Image/background/")));
         if (file.late) {
@@ -144,10 +148,13 @@ void TestResourceLayout::arrangedBundleReadsTheSame()
 
     qint64 furthest = 0;
     ResourceMap prefixMap;
-    QVERIFY(mapResourceBundle(arranged.constData(), arranged.size(), [&furthest](qint64 end) {
-        furthest = std::max(furthest, end);
-        return true;
-    }, &prefixMap));
+    QVERIFY(mapResourceBundle(
+        arranged.constData(), arranged.size(),
+        [&furthest](qint64 end) {
+            furthest = std::max(furthest, end);
+            return true;
+        },
+        &prefixMap));
     QVERIFY2(furthest <= map.earlyEnd(), qPrintable(QString::number(furthest)));
 
     const auto *originalData = reinterpret_cast<const uchar *>(original.constData());
@@ -201,7 +208,8 @@ void TestResourceLayout::damagedBundlesAreNotMapped()
     const qint64 root = map.treeOffset; // node 0, a directory
     const auto fileBegin = [&map](bool late) {
         return std::find_if(map.files.begin(), map.files.end(),
-                            [late](const ResourceMap::File &f) { return f.late == late; })->begin;
+                            [late](const ResourceMap::File &f) { return f.late == late; })
+            ->begin;
     };
     if (damage == QLatin1String("cut 10"))
         bundle.truncate(10);

@@ -425,10 +425,11 @@ void TestWidgetSkin::colorTextAgreesWithQColor_data()
     for (const QString &name : QColor::colorNames())
         QTest::addRow("%s", qPrintable(name)) << name;
     for (const char *text :
-         {"#123", "#112233", "#80112233", "#111222333", "#111122223333", "#12", "#1234",
-          "#12345", "#1234567", "#1234567890", "#11223g", "#", "", "Red", "ALICEBLUE", "alice blue",
-          "rebeccapurple", "nocolour", "red ", " red", "#ABCDEF", "transparent", "Transparent",
-          "rgb(1,2,3)", "12", "grey50"})
+         {"#123",  "#112233", "#80112233", "#111222333",  "#111122223333", "#12",
+          "#1234", "#12345",  "#1234567",  "#1234567890", "#11223g",       "#",
+          "",      "Red",     "ALICEBLUE", "alice blue",  "rebeccapurple", "nocolour",
+          "red ",  " red",    "#ABCDEF",   "transparent", "Transparent",   "rgb(1,2,3)",
+          "12",    "grey50"})
         QTest::addRow("text '%s'", text) << QString::fromLatin1(text);
 }
 

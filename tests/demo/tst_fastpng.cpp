@@ -61,10 +61,10 @@ void FastPngTest::readsBackAsQtWriterStores_data()
     QTest::addColumn<QImage::Format>("storedAs");
     QTest::newRow("premultiplied, translucent")
         << painted(QSize(67, 41), QImage::Format_ARGB32_Premultiplied) << QImage::Format_ARGB32;
-    QTest::newRow("straight alpha") << painted(QSize(32, 32), QImage::Format_ARGB32)
-                                    << QImage::Format_ARGB32;
-    QTest::newRow("opaque, odd width") << painted(QSize(241, 13), QImage::Format_RGB32)
-                                       << QImage::Format_RGB32;
+    QTest::newRow("straight alpha")
+        << painted(QSize(32, 32), QImage::Format_ARGB32) << QImage::Format_ARGB32;
+    QTest::newRow("opaque, odd width")
+        << painted(QSize(241, 13), QImage::Format_RGB32) << QImage::Format_RGB32;
     QTest::newRow("one pixel") << painted(QSize(1, 1), QImage::Format_ARGB32_Premultiplied)
                                << QImage::Format_ARGB32;
 }

@@ -55,8 +55,8 @@ struct Result
     }
 };
 
-Result runOnce(const QString &binary, const QStringList &args,
-               const QMap<QString, QString> &env, bool *hung)
+Result runOnce(const QString &binary, const QStringList &args, const QMap<QString, QString> &env,
+               bool *hung)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -204,7 +204,8 @@ private:
     void addKillRows(const QString &traceLinks, const QString &traceCopies, int limit);
     QMap<QString, QString> killEnv(const QString &point, bool copies) const;
     void expectPristine(const QString &game) const;
-    void expectTree(const QString &game, const Tree &expected, const QStringList &ignored = {}) const;
+    void expectTree(const QString &game, const Tree &expected,
+                    const QStringList &ignored = {}) const;
     void updateGame(const QString &game) const;
     Tree leftByUninstall() const;
 
@@ -451,9 +452,8 @@ void TestFaults::expectTree(const QString &game, const Tree &expected,
     }
     // The game's own files keep their access rights too.
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
-        if (m_pristineTree.contains(it.key()) &&
-            QFile::permissions(m_pristine + u'/' + it.key()) !=
-                QFile::permissions(game + u'/' + it.key()))
+        if (m_pristineTree.contains(it.key()) && QFile::permissions(m_pristine + u'/' + it.key()) !=
+                                                     QFile::permissions(game + u'/' + it.key()))
             differences.append(u"rights of "_s + it.key());
     }
     if (now == expected && differences.isEmpty())

@@ -78,8 +78,8 @@ void TestInstallBatch::manyFiles()
     written.append({pathOf(0), QByteArrayLiteral("listed again")});
     for (const auto &[path, content] : std::as_const(written))
         package.add(path, content);
-    const WorkerRun run =
-        runInstall(dir.createFile(QStringLiteral("carrier.bin"), package.carrier()), exe, m_settings);
+    const WorkerRun run = runInstall(
+        dir.createFile(QStringLiteral("carrier.bin"), package.carrier()), exe, m_settings);
     QVERIFY2(run.finished, qPrintable(run.error()));
     QCOMPARE(run.progress.last(), 100);
 
@@ -158,8 +158,8 @@ void TestInstallBatch::failureInsideABatch()
         else
             package.addRaw(failing, "20", randomBytes(20, 7));
     }
-    const WorkerRun run =
-        runInstall(dir.createFile(QStringLiteral("carrier.bin"), package.carrier()), exe, m_settings);
+    const WorkerRun run = runInstall(
+        dir.createFile(QStringLiteral("carrier.bin"), package.carrier()), exe, m_settings);
     QVERIFY(!run.finished);
     QCOMPARE(run.errors.size(), 1);
     QVERIFY2(run.error().startsWith(message), qPrintable(run.error()));

@@ -364,8 +364,8 @@ void TestInstallEntries::secondInstallKeepsFirstBackups()
 void TestInstallEntries::reinstallAfterTheGameChanged_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("between");  // what the game puts there between the installs
-    QTest::addColumn<QByteArray>("backup");   // the game's copy the second install keeps
+    QTest::addColumn<QByteArray>("between");   // what the game puts there between the installs
+    QTest::addColumn<QByteArray>("backup");    // the game's copy the second install keeps
     QTest::addColumn<QByteArray>("afterUndo"); // the file once uninstalled
 
     const QString script = QStringLiteral("data/script.txt");
@@ -433,7 +433,8 @@ void TestInstallEntries::twoSpellingsInstalledTwice()
     // backed the patch up over the original.
     Game game;
     PackageFixture package(testKey());
-    package.add(QStringLiteral("data/./script.txt"), "first").add(QStringLiteral("x/../data\\script.txt"), "second");
+    package.add(QStringLiteral("data/./script.txt"), "first")
+        .add(QStringLiteral("x/../data\\script.txt"), "second");
     QVERIFY(game.install(package).finished);
     QVERIFY(game.install(package).finished);
     QCOMPARE(game.read(QStringLiteral("Nyxor/bak/data/script.txt")), QByteArray("original script"));
@@ -461,7 +462,8 @@ void TestInstallEntries::failedFirstInstallLeavesNoFolders()
     QString error;
     QVERIFY2(restoreFromManifest(game.root, game.settings, &error), qPrintable(error));
     QMap<QString, QByteArray> expected = before;
-    expected.insert(QStringLiteral("new/"), QByteArray()); // held only a folder: as uninstall leaves it
+    expected.insert(QStringLiteral("new/"),
+                    QByteArray()); // held only a folder: as uninstall leaves it
     QCOMPARE(TestDir::snapshot(game.root), expected);
 
     // A run that fails before it writes anything leaves nothing at all.
@@ -684,12 +686,14 @@ void TestInstallEntries::letterCaseOnACaseSensitiveDisk()
     // New folders the package spells two ways become one, as on Windows.
     Game game;
     PackageFixture spelt(testKey());
-    spelt.add(QStringLiteral("Fonts/Latin/a.ttf"), "a").add(QStringLiteral("FONTS/latin/b.ttf"), "b");
+    spelt.add(QStringLiteral("Fonts/Latin/a.ttf"), "a")
+        .add(QStringLiteral("FONTS/latin/b.ttf"), "b");
     QVERIFY(game.install(spelt).finished);
     QCOMPARE(game.read(QStringLiteral("Fonts/Latin/b.ttf")), QByteArray("b"));
     QVERIFY(!game.exists(QStringLiteral("FONTS")));
-    QCOMPARE(game.entry(QStringLiteral("Fonts/Latin/b.ttf")).value(QLatin1String("action")).toString(),
-             QStringLiteral("added"));
+    QCOMPARE(
+        game.entry(QStringLiteral("Fonts/Latin/b.ttf")).value(QLatin1String("action")).toString(),
+        QStringLiteral("added"));
 
     // Two files the game has that differ only in letter case, and a package path that is
     // neither: there is no telling which one the game reads, so nothing is written.

@@ -3,8 +3,8 @@
 
 #include "PackageFixture.h"
 #include "TestDir.h"
-#include "install/Journal.h"
 #include "install/InstallRecord.h"
+#include "install/Journal.h"
 #include "install/Manifest.h"
 
 #include <QCryptographicHash>

@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 namespace {
 #ifdef Q_OS_WIN
 // The answers to "status HOLD mode" asked through the audio thread, in turn behind the
@@ -42,8 +41,8 @@ bool writeWav(const QString &path)
     out.writeRawData("RIFF", 4);
     out << quint32(36 + samples);
     out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(8000)
-        << quint16(1) << quint16(8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(8000) << quint16(1)
+        << quint16(8);
     out.writeRawData("data", 4);
     out << samples;
     wav.append(QByteArray(samples, char(0x80)));
@@ -125,8 +124,8 @@ void SoundHoldTest::commandsWaitForTheHoldToEnd()
 #else
 void SoundHoldTest::commandsWaitForTheHoldToEnd()
 {
-    if (QFileInfo::exists(QCoreApplication::applicationDirPath()
-                          + QStringLiteral("/libnyxor_audio.so")))
+    if (QFileInfo::exists(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/libnyxor_audio.so")))
         QSKIP("a sound module lies next to the test program");
     previousHandler = qInstallMessageHandler(recordMessage);
     setMciCommandSink({});

@@ -54,7 +54,8 @@ void SoundModuleTest::missingModuleSilencesEveryCommandAndSaysSoOnce()
     QCOMPARE(soundWarnings(), 1);
     {
         QMutexLocker lock(&messagesMutex);
-        QCOMPARE(messages.first(), QStringLiteral("nyxor: sound is off: %1 is missing").arg(module));
+        QCOMPARE(messages.first(),
+                 QStringLiteral("nyxor: sound is off: %1 is missing").arg(module));
     }
     qInstallMessageHandler(previousHandler);
 }

@@ -35,7 +35,8 @@ const QString kTraversal =
     QStringLiteral("Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ");
 const QString kAbsolute = QStringLiteral("Bảo mật: Phát hiện đường dẫn tuyệt đối độc hại -> ");
 
-const QRegularExpression kVerifyLine(QStringLiteral("^(patched|original|foreign|missing|outside) +(.+)$"));
+const QRegularExpression
+    kVerifyLine(QStringLiteral("^(patched|original|foreign|missing|outside) +(.+)$"));
 
 const QString kScript = QStringLiteral("data/script.txt");
 const QString kDialogue = QStringLiteral("dữ liệu/Lời thoại Tiếng Việt.txt");
@@ -641,7 +642,8 @@ void TestNyxpack::verifyReportsEachState()
         {QStringLiteral("data/added.txt"), QStringLiteral("missing")},
         {QStringLiteral("data/kept.txt"), QStringLiteral("patched")}};
     QCOMPARE(verify.lines(kVerifyLine, 2, 1), expected);
-    QVERIFY2(verify.out.contains(QStringLiteral("1 patched, 1 original, 1 foreign, 1 missing")), verify.describe());
+    QVERIFY2(verify.out.contains(QStringLiteral("1 patched, 1 original, 1 foreign, 1 missing")),
+             verify.describe());
 }
 
 void TestNyxpack::uninstallNamesTheFilesItLeft()
@@ -671,18 +673,21 @@ void TestNyxpack::uninstallNamesTheFilesItLeft()
     QCOMPARE(box.readGame(kScript), originalScript);
     QCOMPARE(box.readGame(kDialogue), QByteArray("dialogue from the update"));
     QCOMPARE(box.readGame(QStringLiteral("data/added.txt")), QByteArray("official file"));
-    QCOMPARE(box.readGame(QStringLiteral("Nyxor/bak/") + kDialogue), QByteArray("original dialogue"));
+    QCOMPARE(box.readGame(QStringLiteral("Nyxor/bak/") + kDialogue),
+             QByteArray("original dialogue"));
 }
 
 void TestNyxpack::installOfAnEmptyPackage()
 {
     // Nothing to write is no failure, but there is no manifest to name either.
     Sandbox box;
-    PackageFixture empty(PackageFormat::packageKey(QStringLiteral("Game.exe"), QStringLiteral("1.0")));
+    PackageFixture empty(
+        PackageFormat::packageKey(QStringLiteral("Game.exe"), QStringLiteral("1.0")));
     const QString carrier = box.dir.createFile(QStringLiteral("empty.bin"), empty.carrier());
     const QMap<QString, QByteArray> before = TestDir::snapshot(box.game);
-    const Result install = nyxpack({QStringLiteral("install"), carrier, QStringLiteral("--game-exe"),
-                                    box.exe, QStringLiteral("--config"), box.config});
+    const Result install =
+        nyxpack({QStringLiteral("install"), carrier, QStringLiteral("--game-exe"), box.exe,
+                 QStringLiteral("--config"), box.config});
     QVERIFY2(install.exitCode == 0, install.describe());
     QVERIFY2(install.out.contains(QStringLiteral("the package held no files")), install.describe());
     QVERIFY2(!install.out.contains(QStringLiteral("nyxor_install.json")), install.describe());
@@ -700,25 +705,29 @@ struct SteamGame
 
     SteamGame()
     {
-        exe = dir.createFile(QStringLiteral("library/steamapps/common/NyxGame/Game.exe"), "MZ game");
+        exe =
+            dir.createFile(QStringLiteral("library/steamapps/common/NyxGame/Game.exe"), "MZ game");
         game = QFileInfo(exe).absolutePath();
-        dir.createFile(QStringLiteral("library/steamapps/common/NyxGame/data/script.txt"), "original");
+        dir.createFile(QStringLiteral("library/steamapps/common/NyxGame/data/script.txt"),
+                       "original");
         config = dir.createFile(QStringLiteral("config.json"), kConfig);
         setState(QStringLiteral("100"), 4);
     }
     void setState(const QString &build, int flags) const
     {
-        dir.createFile(QStringLiteral("library/steamapps/appmanifest_1234560.acf"),
-                       QStringLiteral("\"AppState\"\n{\n\t\"appid\"\t\t\"1234560\"\n"
-                                      "\t\"StateFlags\"\t\t\"%1\"\n\t\"installdir\"\t\t\"NyxGame\"\n"
-                                      "\t\"buildid\"\t\t\"%2\"\n}\n")
-                           .arg(flags)
-                           .arg(build)
-                           .toUtf8());
+        dir.createFile(
+            QStringLiteral("library/steamapps/appmanifest_1234560.acf"),
+            QStringLiteral("\"AppState\"\n{\n\t\"appid\"\t\t\"1234560\"\n"
+                           "\t\"StateFlags\"\t\t\"%1\"\n\t\"installdir\"\t\t\"NyxGame\"\n"
+                           "\t\"buildid\"\t\t\"%2\"\n}\n")
+                .arg(flags)
+                .arg(build)
+                .toUtf8());
     }
     QString carrier() const
     {
-        PackageFixture package(PackageFormat::packageKey(QStringLiteral("Game.exe"), QStringLiteral("1.0")));
+        PackageFixture package(
+            PackageFormat::packageKey(QStringLiteral("Game.exe"), QStringLiteral("1.0")));
         package.add(QStringLiteral("data/script.txt"), "translated");
         return dir.createFile(QStringLiteral("carrier.bin"), package.carrier());
     }
@@ -728,18 +737,23 @@ struct SteamGame
 void TestNyxpack::steamBuildOfTheGame()
 {
     SteamGame steam;
-    const Result install = nyxpack({QStringLiteral("install"), steam.carrier(), QStringLiteral("--game-exe"),
-                                    steam.exe, QStringLiteral("--config"), steam.config});
+    const Result install =
+        nyxpack({QStringLiteral("install"), steam.carrier(), QStringLiteral("--game-exe"),
+                 steam.exe, QStringLiteral("--config"), steam.config});
     QVERIFY2(install.exitCode == 0, install.describe());
     QFile manifest(steam.game + QStringLiteral("/Nyxor/nyxor_install.json"));
     QVERIFY(manifest.open(QIODevice::ReadOnly));
-    QCOMPARE(QJsonDocument::fromJson(manifest.readAll()).object().value(QLatin1String("steamBuildId")).toString(),
+    QCOMPARE(QJsonDocument::fromJson(manifest.readAll())
+                 .object()
+                 .value(QLatin1String("steamBuildId"))
+                 .toString(),
              QStringLiteral("100"));
     const QStringList verifyArgs{QStringLiteral("verify"), QStringLiteral("--game-dir"), steam.game,
                                  QStringLiteral("--config"), steam.config};
     const Result same = nyxpack(verifyArgs);
     QVERIFY2(same.exitCode == 0, same.describe());
-    QVERIFY2(same.out.contains(QStringLiteral("steam build: 100 when installed, 100 now\n")), same.describe());
+    QVERIFY2(same.out.contains(QStringLiteral("steam build: 100 when installed, 100 now\n")),
+             same.describe());
 
     // Steam updated the game; every file may still look patched, but the build tells.
     steam.setState(QStringLiteral("101"), 4);
@@ -765,8 +779,9 @@ void TestNyxpack::steamStillUpdatingTheGame()
     steam.setState(QStringLiteral("100"), flags);
     const QString carrier = steam.carrier();
     const QMap<QString, QByteArray> before = TestDir::snapshot(steam.game);
-    const Result install = nyxpack({QStringLiteral("install"), carrier, QStringLiteral("--game-exe"),
-                                    steam.exe, QStringLiteral("--config"), steam.config});
+    const Result install =
+        nyxpack({QStringLiteral("install"), carrier, QStringLiteral("--game-exe"), steam.exe,
+                 QStringLiteral("--config"), steam.config});
     QVERIFY2(install.exitCode == 1, install.describe());
     QVERIFY2(install.err.contains(QStringLiteral("Steam đang cập nhật hoặc chưa cài xong game")),
              install.describe());
@@ -802,18 +817,18 @@ void TestNyxpack::runsWaitForTheFolderLock_data()
     const int exclusive = GameFolderLock::Exclusive;
     const int shared = GameFolderLock::Shared;
     // Exclusive: an install or uninstall is running; shared: a verify or a window is reading.
-    QTest::newRow("install, folder being installed") << QStringLiteral("install") << false
-                                                     << exclusive << false;
-    QTest::newRow("install, folder being read") << QStringLiteral("install") << false << shared
-                                                << false;
+    QTest::newRow("install, folder being installed")
+        << QStringLiteral("install") << false << exclusive << false;
+    QTest::newRow("install, folder being read")
+        << QStringLiteral("install") << false << shared << false;
     QTest::newRow("uninstall, folder being installed")
         << QStringLiteral("uninstall") << true << exclusive << false;
-    QTest::newRow("uninstall, folder being read") << QStringLiteral("uninstall") << true << shared
-                                                  << false;
-    QTest::newRow("verify, folder being installed") << QStringLiteral("verify") << true
-                                                    << exclusive << false;
-    QTest::newRow("verify, folder being read") << QStringLiteral("verify") << true << shared
-                                               << true;
+    QTest::newRow("uninstall, folder being read")
+        << QStringLiteral("uninstall") << true << shared << false;
+    QTest::newRow("verify, folder being installed")
+        << QStringLiteral("verify") << true << exclusive << false;
+    QTest::newRow("verify, folder being read")
+        << QStringLiteral("verify") << true << shared << true;
 }
 
 void TestNyxpack::runsWaitForTheFolderLock()
@@ -828,16 +843,19 @@ void TestNyxpack::runsWaitForTheFolderLock()
     const QString out = box.dir.filePath(QStringLiteral("Setup.exe"));
     const QString failure = packTo(box.dir.filePath(QStringLiteral("patch")), out);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const QStringList args =
-        command == QLatin1String("install")
-            ? QStringList{command, out, QStringLiteral("--game-exe"), box.exe,
-                          QStringLiteral("--config"), box.config}
-            : QStringList{command, QStringLiteral("--game-dir"), box.game,
-                          QStringLiteral("--config"), box.config};
+    const QStringList args = command == QLatin1String("install")
+                                 ? QStringList{command,
+                                               out,
+                                               QStringLiteral("--game-exe"),
+                                               box.exe,
+                                               QStringLiteral("--config"),
+                                               box.config}
+                                 : QStringList{command, QStringLiteral("--game-dir"), box.game,
+                                               QStringLiteral("--config"), box.config};
     if (installedFirst) {
-        const Result install = nyxpack({QStringLiteral("install"), out,
-                                        QStringLiteral("--game-exe"), box.exe,
-                                        QStringLiteral("--config"), box.config});
+        const Result install =
+            nyxpack({QStringLiteral("install"), out, QStringLiteral("--game-exe"), box.exe,
+                     QStringLiteral("--config"), box.config});
         QVERIFY2(install.exitCode == 0, install.describe());
     }
     // What a running install has in the patch folder: its journal and a temporary. A run that
@@ -894,13 +912,13 @@ void TestNyxpack::runsStartedTogether()
     const QString failure = packTo(box.dir.filePath(QStringLiteral("patch")), out);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const QMap<QString, QByteArray> original = TestDir::snapshot(box.game);
-    const QStringList install{QStringLiteral("install"), out, QStringLiteral("--game-exe"),
-                              box.exe, QStringLiteral("--config"), box.config};
-    const QStringList other =
-        second == QLatin1String("install")
-            ? install
-            : QStringList{second, QStringLiteral("--game-dir"), box.game,
-                          QStringLiteral("--config"), box.config};
+    const QStringList install{QStringLiteral("install"),    out,
+                              QStringLiteral("--game-exe"), box.exe,
+                              QStringLiteral("--config"),   box.config};
+    const QStringList other = second == QLatin1String("install")
+                                  ? install
+                                  : QStringList{second, QStringLiteral("--game-dir"), box.game,
+                                                QStringLiteral("--config"), box.config};
     const QString manifestPath = box.inGame(QStringLiteral("Nyxor/nyxor_install.json"));
 
     for (int round = 0; round < 3; ++round) {
@@ -919,10 +937,10 @@ void TestNyxpack::runsStartedTogether()
             QVERIFY(runs[i].waitForFinished(120000));
             const QString err = QString::fromUtf8(runs[i].readAllStandardError());
             const QString outText = QString::fromUtf8(runs[i].readAllStandardOutput());
-            const QByteArray described = (args[i]->first() + QStringLiteral(": exit %1\n%2\n%3")
-                                                                  .arg(runs[i].exitCode())
-                                                                  .arg(outText, err))
-                                             .toUtf8();
+            const QByteArray described =
+                (args[i]->first() +
+                 QStringLiteral(": exit %1\n%2\n%3").arg(runs[i].exitCode()).arg(outText, err))
+                    .toUtf8();
             // Each run either goes ahead whole or is turned away before it touches anything.
             // A verify that saw an install half-way would find files changed or missing.
             if (runs[i].exitCode() == 0) {
@@ -941,8 +959,10 @@ void TestNyxpack::runsStartedTogether()
             QCOMPARE(TestDir::snapshot(box.game), original);
             continue;
         }
-        const QJsonArray files =
-            QJsonDocument::fromJson(manifest.readAll()).object().value(QLatin1String("files")).toArray();
+        const QJsonArray files = QJsonDocument::fromJson(manifest.readAll())
+                                     .object()
+                                     .value(QLatin1String("files"))
+                                     .toArray();
         QCOMPARE(files.size(), kOverwritten + kAdded);
         int backups = 0;
         for (const QJsonValue &value : files) {
@@ -1202,7 +1222,8 @@ void TestNyxpack::assetsBundle()
     // Laid out for start-up: the tree first, the frame's data after everything else.
     const QByteArray payload = box.read(QStringLiteral("Resource.rcc"));
     ResourceMap map;
-    QVERIFY(mapResourceBundle(payload.constData(), payload.size(), [](qint64) { return true; }, &map));
+    QVERIFY(mapResourceBundle(
+        payload.constData(), payload.size(), [](qint64) { return true; }, &map));
     QCOMPARE(map.treeOffset, map.headerSize);
     QVERIFY(map.earlyEnd() < payload.size());
     QVERIFY(QResource::registerResource(rcc));
@@ -1213,8 +1234,8 @@ void TestNyxpack::assetsBundle()
         QFile nestedFile(QStringLiteral(":/nested/file.txt"));
         QFile topFile(QStringLiteral(":/top.txt"));
         QFile frameFile(QStringLiteral(":/Assets/Image/background/frame_001.jpg"));
-        if (nestedFile.open(QIODevice::ReadOnly) && topFile.open(QIODevice::ReadOnly)
-            && frameFile.open(QIODevice::ReadOnly)) {
+        if (nestedFile.open(QIODevice::ReadOnly) && topFile.open(QIODevice::ReadOnly) &&
+            frameFile.open(QIODevice::ReadOnly)) {
             nestedBack = nestedFile.readAll();
             topBack = topFile.readAll();
             frameBack = frameFile.readAll();

@@ -83,7 +83,7 @@ struct Release
     QString packedForVersion = QStringLiteral("1.0"); // the package key's GameVersion
     QByteArray lead = "carrier stub\n";
     QByteArray rawRecords; // appended after the entries as they are
-    bool program = true; // nyxor.exe beside the sealed files
+    bool program = true;   // nyxor.exe beside the sealed files
     bool carrier = true;
     QString carrierPath = QStringLiteral("release/carrier.bin"); // in the box
     bool side = false;
@@ -222,13 +222,11 @@ void TestNyxpackCheck::cleanReleaseHasNoFinding_data()
     QTest::addColumn<QStringList>("extra"); // %BOX% is the folder around the release
     QTest::newRow("a carrier beside the program") << Change([](Release &) {}) << QStringList();
     QTest::newRow("a side file") << Change([](Release &r) { r.side = true; }) << QStringList();
-    QTest::newRow("the program as its own carrier")
-        << Change([](Release &r) {
-               r.program = false;
-               r.carrierPath = QStringLiteral("release/Cài Việt hóa.exe");
-               r.lead = "MZ the program";
-           })
-        << QStringList();
+    QTest::newRow("the program as its own carrier") << Change([](Release &r) {
+        r.program = false;
+        r.carrierPath = QStringLiteral("release/Cài Việt hóa.exe");
+        r.lead = "MZ the program";
+    }) << QStringList();
     QTest::newRow("a carrier elsewhere")
         << Change([](Release &r) { r.carrierPath = QStringLiteral("dist/carrier.bin"); })
         << QStringList{QStringLiteral("--carrier"), QStringLiteral("%BOX%/dist/carrier.bin")};
@@ -456,10 +454,10 @@ void TestNyxpackCheck::findsTheMistake_data()
     QTest::newRow("no carrier") << Change([](Release &r) {
         r.carrier = false;
     }) << QStringList{QStringLiteral("error: %DIR%: no carrier: no file here holds a package")};
-    QTest::newRow("no program")
-        << Change([](Release &r) { r.program = false; })
-        << QStringList{QStringLiteral("warning: %DIR%: no program: neither nyxor.exe nor a "
-                                      "self-carrying .exe is here")};
+    QTest::newRow("no program") << Change([](Release &r) { r.program = false; })
+                                << QStringList{QStringLiteral(
+                                       "warning: %DIR%: no program: neither nyxor.exe nor a "
+                                       "self-carrying .exe is here")};
     QTest::newRow("a side file not shipped")
         << Change([](Release &r) {
                r.side = true;

@@ -12,8 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <optional>
+#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -37,8 +37,8 @@ public:
         const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (listener < 0)
             return;
-        if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
-            || ::listen(listener, 4) != 0) {
+        if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 ||
+            ::listen(listener, 4) != 0) {
             ::close(listener);
             return;
         }

@@ -24,8 +24,9 @@ inline bool makeTinyBundle(const TestDir &dir, const QString &bundlePath)
     image.fill(QColor(20, 40, 200));
     dir.createDir(QStringLiteral("skin/Assets/Image"));
     dir.createDir(QStringLiteral("skin/Assets/Icon"));
-    for (const char *name : {"buttoninstall.png", "buttoninstallh.png", "selectfolder.png",
-                             "selectfolderhovered.png", "closebutton.png", "web.png", "custom.png"}) {
+    for (const char *name :
+         {"buttoninstall.png", "buttoninstallh.png", "selectfolder.png", "selectfolderhovered.png",
+          "closebutton.png", "web.png", "custom.png"}) {
         if (!image.save(skin + QStringLiteral("/Assets/Image/") + QLatin1String(name)))
             return false;
     }
@@ -71,4 +72,3 @@ struct BoxAnswer
         box->buttons().constFirst()->click();
     }
 };
-

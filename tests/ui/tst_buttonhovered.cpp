@@ -236,9 +236,8 @@ void TestButtonHovered::imageMissingFromBundle_data()
                                        << finalStyle(QStringLiteral("Assets/Image/none.png"));
     QTest::newRow("empty: the bundle root")
         << QString() << kBase + QStringLiteral("\n#SelectDirButton { border-image: url(:/); }");
-    QTest::newRow("prefix kept as written")
-        << QStringLiteral(":/Assets/Image/none.png")
-        << finalStyle(QStringLiteral("Assets/Image/none.png"));
+    QTest::newRow("prefix kept as written") << QStringLiteral(":/Assets/Image/none.png")
+                                            << finalStyle(QStringLiteral("Assets/Image/none.png"));
 }
 
 void TestButtonHovered::imageMissingFromBundle()

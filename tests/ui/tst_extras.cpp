@@ -70,12 +70,13 @@ void MainWindowTest::shortcutImages_data()
 
     const QByteArray folderMode = R"("general": {"trueFile_falseFolder": false})";
     QTest::newRow("built-in images")
-        << QByteArray("{" + folderMode + "}") << rule(QStringLiteral(":/Assets/Image/buttonshortcuton.png"))
+        << QByteArray("{" + folderMode + "}")
+        << rule(QStringLiteral(":/Assets/Image/buttonshortcuton.png"))
         << rule(QStringLiteral(":/Assets/Image/buttonshortcutoff.png"));
     // An image the bundle holds fades in; the final style is the same form.
     QTest::newRow("record with only image keeps the built-in on image")
-        << QByteArray("{" + folderMode
-                      + R"(, "widgets": {"ShortCutButton": {"image": "Assets/Image/custom.png"}}})")
+        << QByteArray("{" + folderMode +
+                      R"(, "widgets": {"ShortCutButton": {"image": "Assets/Image/custom.png"}}})")
         << rule(QStringLiteral(":/Assets/Image/buttonshortcuton.png"))
         << rule(QStringLiteral(":/Assets/Image/custom.png"));
     QTest::newRow("record images and its style sheet")
@@ -93,7 +94,8 @@ void MainWindowTest::shortcutImages_data()
     QTest::newRow("patch images need usePatchConfig")
         << QByteArray(R"({"widgets": {"ShortCutButton": {
                "imageToggle": ":/on.png", "imageTogglePatch": ":/onp.png"}}})")
-        << rule(QStringLiteral(":/on.png")) << rule(QStringLiteral(":/Assets/Image/buttonshortcutoff.png"));
+        << rule(QStringLiteral(":/on.png"))
+        << rule(QStringLiteral(":/Assets/Image/buttonshortcutoff.png"));
 }
 
 void MainWindowTest::shortcutImages()
@@ -135,17 +137,18 @@ void MainWindowTest::linkButtons_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("opened");
 
-    QTest::newRow("web default") << QByteArray("{}") << "WebButton" << "https://nyxor.example/";
-    QTest::newRow("facebook default")
-        << QByteArray("{}") << "FacebookButton" << "https://nyxor.example/facebook";
-    QTest::newRow("youtube default")
-        << QByteArray("{}") << "YoutubeButton" << "https://nyxor.example/youtube";
+    QTest::newRow("web default") << QByteArray("{}") << "WebButton"
+                                 << "https://nyxor.example/";
+    QTest::newRow("facebook default") << QByteArray("{}") << "FacebookButton"
+                                      << "https://nyxor.example/facebook";
+    QTest::newRow("youtube default") << QByteArray("{}") << "YoutubeButton"
+                                     << "https://nyxor.example/youtube";
     QTest::newRow("configured, repaired")
         << QByteArray(R"({"WebUrl": "https://patch.example/trang chu"})") << "WebButton"
         << "https://patch.example/trang%20chu";
-    QTest::newRow("other scheme")
-        << QByteArray(R"({"FacebookUrl": "mailto:team@patch.example"})") << "FacebookButton"
-        << "mailto:team@patch.example";
+    QTest::newRow("other scheme") << QByteArray(R"({"FacebookUrl": "mailto:team@patch.example"})")
+                                  << "FacebookButton"
+                                  << "mailto:team@patch.example";
     QTest::newRow("present but empty opens nothing")
         << QByteArray(R"({"YoutubeUrl": ""})") << "YoutubeButton" << QString();
 }

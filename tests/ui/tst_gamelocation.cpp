@@ -10,13 +10,13 @@
 #include "ui_MainWindow.h"
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <QFileDialog>
-#include <QMessageBox>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QElapsedTimer>
-#include <QFileSystemModel>
 #include <QtTest>
 
 #include <memory>
@@ -28,12 +28,12 @@ const QColor kNotReadyDefault(255, 178, 102, 255);
 
 QByteArray config(bool fileMode, bool backup, const QByteArray &extraConstants = QByteArray())
 {
-    return QByteArray(R"({"general": {"checkSteam": false, "trueFile_falseFolder": )")
-           + (fileMode ? "true" : "false") + R"(, "EnableBackup": )" + (backup ? "true" : "false")
-           + R"(}, "constants": {"GameExecutable": "Game.bin", "FolderData": "data",
+    return QByteArray(R"({"general": {"checkSteam": false, "trueFile_falseFolder": )") +
+           (fileMode ? "true" : "false") + R"(, "EnableBackup": )" + (backup ? "true" : "false") +
+           R"(}, "constants": {"GameExecutable": "Game.bin", "FolderData": "data",
                 "FolderGame": "MyGame", "TextExReady": "ready", "TextExNotReady": "not ready",
-                "SteamFound": "found by steam")"
-           + extraConstants + "}}";
+                "SteamFound": "found by steam")" +
+           extraConstants + "}}";
 }
 
 // Whether a hover effect is installed: it reacts to the button being entered.
@@ -90,8 +90,8 @@ struct DialogAnswer
         auto *model = dialog->findChild<QFileSystemModel *>();
         QElapsedTimer waited;
         waited.start();
-        while (model && waited.elapsed() < 5000
-               && (model->rootPath() != folder || model->canFetchMore(model->index(folder))))
+        while (model && waited.elapsed() < 5000 &&
+               (model->rootPath() != folder || model->canFetchMore(model->index(folder))))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         name->setText(info.isDir() ? QString() : info.fileName());
@@ -147,14 +147,15 @@ void MainWindowTest::executablePick_data()
     QTest::addColumn<bool>("withData");
     QTest::addColumn<QByteArray>("colours"); // extra constants
     QTest::addColumn<bool>("ready");
-    const QByteArray colours = R"(, "TextExReadyColor": "#010203", "TextExNotReadyColor": "#040506")";
-    QTest::newRow("configured name, data folder") << QStringLiteral("Game.bin") << true
-                                                  << QByteArray() << true;
+    const QByteArray colours =
+        R"(, "TextExReadyColor": "#010203", "TextExNotReadyColor": "#040506")";
+    QTest::newRow("configured name, data folder")
+        << QStringLiteral("Game.bin") << true << QByteArray() << true;
     QTest::newRow("configured colours") << QStringLiteral("Game.bin") << true << colours << true;
     // Windows opens the configured executable in any letter case, and so does a Windows game
     // copied to a case-sensitive disk: the one file there is the game's.
-    QTest::newRow("name differs in letter case") << QStringLiteral("game.bin") << true
-                                                 << QByteArray() << true;
+    QTest::newRow("name differs in letter case")
+        << QStringLiteral("game.bin") << true << QByteArray() << true;
     QTest::newRow("other executable") << QStringLiteral("Launcher.bin") << true << colours << false;
     QTest::newRow("no data folder") << QStringLiteral("Game.bin") << false << QByteArray() << false;
 }
@@ -267,8 +268,8 @@ void MainWindowTest::uninstallFollowsManifest_data()
     QTest::newRow("backups on, manifest") << true << true << QByteArray() << standard << true;
     QTest::newRow("backups on, no manifest") << true << true << QByteArray() << QString() << false;
     QTest::newRow("backups off, manifest") << true << false << QByteArray() << standard << false;
-    QTest::newRow("configured manifest") << true << true << custom << QStringLiteral("Mod/state.json")
-                                         << true;
+    QTest::newRow("configured manifest")
+        << true << true << custom << QStringLiteral("Mod/state.json") << true;
     QTest::newRow("configured manifest, standard file only")
         << true << true << custom << standard << false;
     QTest::newRow("folder mode, manifest") << false << true << QByteArray() << standard << true;
@@ -396,7 +397,9 @@ void MainWindowTest::picker()
     // With a game: the dialog starts there; cancelling changes nothing.
     const QString logBefore = ui->LabelLog->text();
     DialogAnswer second;
-    second.pick = cancel ? QString() : fileMode ? secondExe : dir.filePath(QStringLiteral("second"));
+    second.pick = cancel     ? QString()
+                  : fileMode ? secondExe
+                             : dir.filePath(QStringLiteral("second"));
     second.arm();
     window->on_SelectDirButton_clicked();
     QVERIFY(second.seen);

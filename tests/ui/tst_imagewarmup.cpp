@@ -32,7 +32,12 @@ private slots:
     void formImageRuleIsTheBackgroundsOnly();
 
 private:
-    enum class Warmup { None, Window, StandInsKept };
+    enum class Warmup
+    {
+        None,
+        Window,
+        StandInsKept
+    };
     QImage firstFrame(Warmup warmup);
 };
 
@@ -226,7 +231,8 @@ void ImageWarmupTest::formImageRuleIsTheBackgroundsOnly()
         if (styleSheetHasImageRule(widget->property(builtInStyleSheetProperty).toString()))
             withImageRule.append(widget->objectName());
     QCOMPARE(withImageRule, QStringList{QStringLiteral("Background")});
-    QVERIFY(!styleSheetHasImageRule(QStringLiteral("border-image: url(:/a.png); image-position: left;")));
+    QVERIFY(!styleSheetHasImageRule(
+        QStringLiteral("border-image: url(:/a.png); image-position: left;")));
 }
 
 QTEST_MAIN(ImageWarmupTest)

@@ -2,15 +2,15 @@
 // progress display, the completion dialog and what its answers start, the desktop shortcut,
 // the error report, and a window that ends while its install is still running.
 
+#include "BoxHook.h"
+#include "FolderBusyRows.h"
 #include "PackageFixture.h"
 #include "TestDir.h"
-#include "BoxHook.h"
 #include "WindowFixture.h"
 #include "config/ConfigStore.h"
 #include "extras/DesktopShortcut.h"
 #include "install/PackageFormat.h"
 #include "install/StartInstall.h"
-#include "FolderBusyRows.h"
 #include "platform/GameFolderLock.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
@@ -67,19 +67,23 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-QByteArray b(bool value) { return value ? "true" : "false"; }
+QByteArray b(bool value)
+{
+    return value ? "true" : "false";
+}
 
 QByteArray config(bool fileMode, const QByteArray &general = QByteArray(),
                   const QByteArray &constants = QByteArray(),
                   const QByteArray &widgets = R"("ProgressBar": {}, "ProgressVariable": {})")
 {
-    return R"({"general": {"checkSteam": false, "EnableBackup": true, "trueFile_falseFolder": )"
-           + b(fileMode) + general + R"(},
+    return R"({"general": {"checkSteam": false, "EnableBackup": true, "trueFile_falseFolder": )" +
+           b(fileMode) + general + R"(},
         "constants": {"GameExecutable": "Game.bin", "FolderData": "data", "FolderGame": "MyGame",
                       "GameVersion": "1.0", "TextInstalling": "installing",
-                      "TextInstallionComplete": "installed")"
-           + constants + R"(},
-        "widgets": {)" + widgets + "}}";
+                      "TextInstallionComplete": "installed")" +
+           constants + R"(},
+        "widgets": {)" +
+           widgets + "}}";
 }
 
 QByteArray packageKey()
@@ -110,15 +114,20 @@ struct Game
         return dir.createFile(QStringLiteral("download/setup.bin"), bytes);
     }
     QString path(const QString &rel) const { return folder + QLatin1Char('/') + rel; }
-    QByteArray read(const QString &rel) const { return dir.read(QStringLiteral("lib/MyGame/") + rel); }
+    QByteArray read(const QString &rel) const
+    {
+        return dir.read(QStringLiteral("lib/MyGame/") + rel);
+    }
     QStringList manifestPaths() const
     {
         QFile file(path(QStringLiteral("Nyxor/nyxor_install.json")));
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QStringList paths;
-        const QJsonArray files =
-            QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("files")).toArray();
+        const QJsonArray files = QJsonDocument::fromJson(file.readAll())
+                                     .object()
+                                     .value(QLatin1String("files"))
+                                     .toArray();
         for (const QJsonValue &value : files)
             paths.append(value.toObject().value(QLatin1String("path")).toString());
         paths.sort();
@@ -298,22 +307,25 @@ void MainWindowTest::preChecks_data()
     QTest::addColumn<QString>("title"); // empty: the install starts
     QTest::addColumn<QString>("text");
     const QString space = QStringLiteral("Không đủ dung lượng");
-    QTest::newRow("free space exactly the default") << true << QByteArray() << qint64(209715200)
-                                                    << QString() << QString();
-    QTest::newRow("one byte short") << true << QByteArray() << qint64(209715199) << space
-                                    << QStringLiteral("Cần ít nhất 200 MB trống.\nHiện còn: 199 MB.");
-    QTest::newRow("150 MiB and a byte") << true << QByteArray() << 150 * kMiB + 1 << space
-                                        << QStringLiteral("Cần ít nhất 200 MB trống.\nHiện còn: 150 MB.");
-    QTest::newRow("free space unknown") << true << QByteArray() << qint64(-1) << space
-                                        << QStringLiteral("Cần ít nhất 200 MB trống.\nHiện còn: 0 MB.");
+    QTest::newRow("free space exactly the default")
+        << true << QByteArray() << qint64(209715200) << QString() << QString();
+    QTest::newRow("one byte short")
+        << true << QByteArray() << qint64(209715199) << space
+        << QStringLiteral("Cần ít nhất 200 MB trống.\nHiện còn: 199 MB.");
+    QTest::newRow("150 MiB and a byte")
+        << true << QByteArray() << 150 * kMiB + 1 << space
+        << QStringLiteral("Cần ít nhất 200 MB trống.\nHiện còn: 150 MB.");
+    QTest::newRow("free space unknown")
+        << true << QByteArray() << qint64(-1) << space
+        << QStringLiteral("Cần ít nhất 200 MB trống.\nHiện còn: 0 MB.");
     QTest::newRow("configured, both truncate to 5")
         << true << QByteArray::number(5 * kMiB + 7) << 5 * kMiB << space
         << QStringLiteral("Cần ít nhất 5 MB trống.\nHiện còn: 5 MB.");
     QTest::newRow("configured beyond 32 bits")
         << true << QByteArray::number(6 * 1024 * kMiB) << 5 * 1024 * kMiB << space
         << QStringLiteral("Cần ít nhất 6144 MB trống.\nHiện còn: 5120 MB.");
-    QTest::newRow("configured zero, nothing free") << true << QByteArray("0") << qint64(0)
-                                                   << QString() << QString();
+    QTest::newRow("configured zero, nothing free")
+        << true << QByteArray("0") << qint64(0) << QString() << QString();
     QTest::newRow("not writable") << false << QByteArray() << (qint64(1) << 40)
                                   << QStringLiteral("Thiếu quyền ghi") << kNoWrite;
 }
@@ -380,8 +392,8 @@ void MainWindowTest::readOnlyFolderRefused()
     QVERIFY(QFile::setPermissions(game.folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     BoxHook hook;
     window->on_InstallButton_clicked();
-    QFile::setPermissions(game.folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                           | QFileDevice::ExeOwner);
+    QFile::setPermissions(game.folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(hook.boxes.size(), 1);
     QCOMPARE(hook.boxes[0].text, kNoWrite);
     QVERIFY(!window->installThread);
@@ -417,31 +429,37 @@ void MainWindowTest::startResetsDisplay_data()
     QTest::newRow("no records") << true << QByteArray(R"("Other": {})") << builtIn << QString()
                                 << false << false;
     QTest::newRow("record image and rules")
-        << true << QByteArray(R"("InstallButton": {"image": ":/i.png", "stylesheet": "color: red;"})") + progress
+        << true
+        << QByteArray(R"("InstallButton": {"image": ":/i.png", "stylesheet": "color: red;"})") +
+               progress
         << QStringLiteral(":/i.png") << QStringLiteral("color: red;") << true << true;
     QTest::newRow("patch image in executable mode")
         << true
-        << QByteArray(R"("InstallButton": {"image": ":/i.png", "usePatchConfig": true, "imagePatch": ":/p.png"})")
-               + progress
+        << QByteArray(
+               R"("InstallButton": {"image": ":/i.png", "usePatchConfig": true, "imagePatch": ":/p.png"})") +
+               progress
         << QStringLiteral(":/p.png") << QString() << true << true;
     QTest::newRow("no patch image in folder mode")
         << false
-        << QByteArray(R"("InstallButton": {"image": ":/i.png", "usePatchConfig": true, "imagePatch": ":/p.png"})")
-               + progress
+        << QByteArray(
+               R"("InstallButton": {"image": ":/i.png", "usePatchConfig": true, "imagePatch": ":/p.png"})") +
+               progress
         << QStringLiteral(":/i.png") << QString() << true << true;
     QTest::newRow("patch switch without patch image")
-        << true << QByteArray(R"("InstallButton": {"image": ":/i.png", "usePatchConfig": true})") + progress
+        << true
+        << QByteArray(R"("InstallButton": {"image": ":/i.png", "usePatchConfig": true})") + progress
         << QStringLiteral(":/i.png") << QString() << true << true;
     QTest::newRow("patch image without the switch")
         << true << QByteArray(R"("InstallButton": {"imagePatch": ":/p.png"})") + progress << builtIn
         << QString() << true << true;
     QTest::newRow("hidden progress records")
         << true
-        << QByteArray(R"("ProgressBar": {"isHidden": true}, "ProgressVariable": {"isHidden": true})")
+        << QByteArray(
+               R"("ProgressBar": {"isHidden": true}, "ProgressVariable": {"isHidden": true})")
         << builtIn << QString() << false << false;
-    QTest::newRow("number only")
-        << true << QByteArray(R"("ProgressVariable": {"showAtStartup": true})") << builtIn << QString()
-        << false << true;
+    QTest::newRow("number only") << true
+                                 << QByteArray(R"("ProgressVariable": {"showAtStartup": true})")
+                                 << builtIn << QString() << false << true;
 }
 
 void MainWindowTest::startResetsDisplay()
@@ -453,12 +471,13 @@ void MainWindowTest::startResetsDisplay()
     QFETCH(bool, barReset);
     QFETCH(bool, numberReset);
     Game game;
-    auto window = build(config(fileMode, QByteArray(),
-                               R"(, "TextInstallingColor": "#123456")", widgets));
+    auto window =
+        build(config(fileMode, QByteArray(), R"(, "TextInstallingColor": "#123456")", widgets));
     Ui::MainWindow *ui = form(*window);
     window->applyGamePath(fileMode ? game.exe : game.library);
     // What a previous run or a hover left behind.
-    ui->InstallButton->setStyleSheet(QStringLiteral("#InstallButton { border-image: url(:/hover.png); }"));
+    ui->InstallButton->setStyleSheet(
+        QStringLiteral("#InstallButton { border-image: url(:/hover.png); }"));
     ui->ProgressBar->setRange(0, 0);
     ui->ProgressVariable->setText(QStringLiteral("55%"));
     const bool barWasHidden = ui->ProgressBar->isHidden();
@@ -471,11 +490,13 @@ void MainWindowTest::startResetsDisplay()
     QCOMPARE(ui->InstallButton->styleSheet(),
              recordStyle.isEmpty()
                  ? base
-                 : base + QLatin1Char('\n') + rewriteStyleSheet(QStringLiteral("InstallButton"), recordStyle));
+                 : base + QLatin1Char('\n') +
+                       rewriteStyleSheet(QStringLiteral("InstallButton"), recordStyle));
     QVERIFY(!window->completionShown);
     QCOMPARE(ui->LabelLog->text(), QStringLiteral("installing"));
     QCOMPARE(ui->LabelLog->textColor(), QColor(0x12, 0x34, 0x56));
-    for (QPushButton *button : {ui->SelectDirButton, ui->InstallButton, ui->CloseButton, ui->UninstallButton})
+    for (QPushButton *button :
+         {ui->SelectDirButton, ui->InstallButton, ui->CloseButton, ui->UninstallButton})
         QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
     if (barReset) {
         QVERIFY(!ui->ProgressBar->isHidden());
@@ -518,7 +539,9 @@ void MainWindowTest::wholeInstall()
     BoxHook hook;
     hook.answer = QStringLiteral("Không");
     bool busyWhileAsked = false;
-    hook.whileShown = [&](const BoxHook::Box &) { busyWhileAsked = !ui->InstallButton->isEnabled(); };
+    hook.whileShown = [&](const BoxHook::Box &) {
+        busyWhileAsked = !ui->InstallButton->isEnabled();
+    };
     window->on_InstallButton_clicked();
     QPointer<QThread> thread = window->installThread;
     QVERIFY(thread && thread->isRunning());
@@ -702,8 +725,8 @@ void MainWindowTest::progressWithoutBar_data()
 {
     QTest::addColumn<QByteArray>("widgets");
     QTest::addColumn<bool>("numberShown");
-    QTest::newRow("bar hidden") << QByteArray(R"("ProgressBar": {"isHidden": true}, "ProgressVariable": {})")
-                                << true;
+    QTest::newRow("bar hidden")
+        << QByteArray(R"("ProgressBar": {"isHidden": true}, "ProgressVariable": {})") << true;
     QTest::newRow("no records") << QByteArray(R"("Other": {})") << false;
 }
 
@@ -718,7 +741,8 @@ void MainWindowTest::progressWithoutBar()
     window->updateProgress(50);
     QVERIFY(!window->progressAnimation);
     QCOMPARE(ui->ProgressBar->value(), barValue);
-    QCOMPARE(ui->ProgressVariable->text(), numberShown ? QStringLiteral("50%") : QStringLiteral("-"));
+    QCOMPARE(ui->ProgressVariable->text(),
+             numberShown ? QStringLiteral("50%") : QStringLiteral("-"));
     // The completion does not depend on the bar.
     CloseWatcher closes;
     window->installEventFilter(&closes);
@@ -740,7 +764,9 @@ void MainWindowTest::singleCompletion()
     BoxHook hook;
     hook.answer = QStringLiteral("Không");
     // installationFinished usually arrives while the dialog is up.
-    hook.whileShown = [&](const BoxHook::Box &) { window->handleInstallationFinished(); };
+    hook.whileShown = [&](const BoxHook::Box &) {
+        window->handleInstallationFinished();
+    };
     window->updateProgress(100);
     QCOMPARE(hook.boxes.size(), 1);
     QVERIFY(window->completionShown);
@@ -818,11 +844,12 @@ void MainWindowTest::answers_data()
     QTest::addColumn<QString>("started"); // "url", "game" or "nothing"
     const QString url = QStringLiteral("steam://rungameid/4242");
     const QString yes = QStringLiteral("Có");
-    QTest::newRow("Steam's own game, yes") << true << true << true << url << yes << QStringLiteral("url");
+    QTest::newRow("Steam's own game, yes")
+        << true << true << true << url << yes << QStringLiteral("url");
     QTest::newRow("Steam's own game, no URL configured")
         << true << true << true << QString() << yes << QStringLiteral("nothing");
-    QTest::newRow("another path than Steam's") << true << true << false << url << yes
-                                               << QStringLiteral("game");
+    QTest::newRow("another path than Steam's")
+        << true << true << false << url << yes << QStringLiteral("game");
     QTest::newRow("no Steam") << true << false << true << url << yes << QStringLiteral("game");
     QTest::newRow("folder mode never goes through Steam")
         << false << true << true << url << yes << QStringLiteral("game");
@@ -830,9 +857,10 @@ void MainWindowTest::answers_data()
                         << QStringLiteral("nothing");
     QTest::newRow("no, started directly otherwise")
         << true << false << false << url << QStringLiteral("Không") << QStringLiteral("nothing");
-    QTest::newRow("Escape") << true << false << false << url << BoxHook::Escape << QStringLiteral("nothing");
-    QTest::newRow("dialog closed") << false << false << false << url << BoxHook::CloseBox
-                                   << QStringLiteral("nothing");
+    QTest::newRow("Escape") << true << false << false << url << BoxHook::Escape
+                            << QStringLiteral("nothing");
+    QTest::newRow("dialog closed")
+        << false << false << false << url << BoxHook::CloseBox << QStringLiteral("nothing");
 }
 
 void MainWindowTest::answers()
@@ -889,11 +917,14 @@ void MainWindowTest::shortcutAfterInstall_data()
     QTest::addColumn<bool>("exeThere");
     QTest::addColumn<QString>("folderGame");
     QTest::addColumn<bool>("made");
-    QTest::newRow("folder mode, wanted") << false << true << true << QStringLiteral("MyGame") << true;
-    QTest::newRow("folder mode, not wanted") << false << false << true << QStringLiteral("MyGame") << false;
+    QTest::newRow("folder mode, wanted")
+        << false << true << true << QStringLiteral("MyGame") << true;
+    QTest::newRow("folder mode, not wanted")
+        << false << false << true << QStringLiteral("MyGame") << false;
     QTest::newRow("folder mode, executable missing")
         << false << true << false << QStringLiteral("MyGame") << false;
-    QTest::newRow("executable mode never") << true << true << true << QStringLiteral("MyGame") << false;
+    QTest::newRow("executable mode never")
+        << true << true << true << QStringLiteral("MyGame") << false;
     QTest::newRow("empty game folder name") << false << true << true << QString() << true;
 }
 
@@ -910,12 +941,13 @@ void MainWindowTest::shortcutAfterInstall()
     QVERIFY(QDir().mkpath(m_desktop));
     Game game;
     // The game folder as the window derives it from the picked library.
-    const QString exe = folderGame.isEmpty() ? game.library + QStringLiteral("/Game.bin") : game.exe;
+    const QString exe =
+        folderGame.isEmpty() ? game.library + QStringLiteral("/Game.bin") : game.exe;
     if (folderGame.isEmpty())
         QVERIFY(QFile::copy(game.exe, exe));
     // Without owner write, so that anything added through the link would show.
-    QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                   | QFileDevice::ReadUser | QFileDevice::ExeUser);
+    QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                   QFileDevice::ReadUser | QFileDevice::ExeUser);
     const QFile::Permissions exePermissions = QFile::permissions(exe);
     if (!exeThere)
         QVERIFY(QFile::remove(exe));
@@ -927,12 +959,14 @@ void MainWindowTest::shortcutAfterInstall()
     hook.answer = QStringLiteral("Không");
     bool madeBeforeAsked = false;
     const QString link = m_desktop + QLatin1Char('/') + folderGame + QStringLiteral(".lnk");
-    hook.whileShown = [&](const BoxHook::Box &) { madeBeforeAsked = QFileInfo(link).isSymLink(); };
+    hook.whileShown = [&](const BoxHook::Box &) {
+        madeBeforeAsked = QFileInfo(link).isSymLink();
+    };
     window->updateProgress(100);
     QCOMPARE(hook.boxes.size(), 1);
 
-    const QStringList onDesktop =
-        QDir(m_desktop).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList onDesktop = QDir(m_desktop).entryList(QDir::AllEntries | QDir::Hidden |
+                                                            QDir::System | QDir::NoDotAndDotDot);
     QCOMPARE(onDesktop, made ? QStringList{QFileInfo(link).fileName()} : QStringList());
     if (made) {
         QVERIFY(madeBeforeAsked);
@@ -959,7 +993,8 @@ void MainWindowTest::shortcutDirect()
     createDesktopShortcut(QString());
     createDesktopShortcut(dir.filePath(QStringLiteral("missing.bin")));
     createDesktopShortcut(dir.createDir(QStringLiteral("a folder")));
-    QVERIFY(QDir(m_desktop).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    QVERIFY(QDir(m_desktop).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                    QDir::NoDotAndDotDot));
 
     // Something of the player's already there is not replaced.
     const QString exe = dir.createFile(QStringLiteral("Game.bin"), "exe");
@@ -982,8 +1017,8 @@ void MainWindowTest::errorFlow_data()
     PackageFixture damaged(packageKey());
     damaged.add(QStringLiteral("data/first.txt"), "first")
         .addRaw(QStringLiteral("data/second.txt"), "12", "not a payload");
-    QTest::newRow("damaged package") << damaged.carrier() << QByteArray()
-                                     << QColor(255, 102, 102, 255) << true;
+    QTest::newRow("damaged package")
+        << damaged.carrier() << QByteArray() << QColor(255, 102, 102, 255) << true;
     QTest::newRow("no carrier") << QByteArray() << QByteArray(R"(, "TextExFailColor": "#aabbcc")")
                                 << QColor(0xaa, 0xbb, 0xcc) << false;
     QTest::newRow("carrier without a package")
@@ -1012,8 +1047,8 @@ void MainWindowTest::errorFlow()
     bool controlsBackWhileShown = false;
     hook.whileShown = [&](const BoxHook::Box &) {
         statusWhileShown = ui->LabelLog->text();
-        controlsBackWhileShown = ui->InstallButton->isEnabled() && ui->SelectDirButton->isEnabled()
-                                 && ui->CloseButton->isEnabled();
+        controlsBackWhileShown = ui->InstallButton->isEnabled() &&
+                                 ui->SelectDirButton->isEnabled() && ui->CloseButton->isEnabled();
     };
     window->on_InstallButton_clicked();
     QTRY_COMPARE(hook.boxes.size(), 1);
@@ -1028,7 +1063,8 @@ void MainWindowTest::errorFlow()
     QCOMPARE(ui->LabelLog->textColor(), colour);
     QCOMPARE(closes.closes, 0);
     QVERIFY(!ui->ProgressBar->isHidden()); // left as it was when the error came
-    QCOMPARE(QFileInfo::exists(game.path(QStringLiteral("Nyxor/nyxor_install.json"))), manifestLeft);
+    QCOMPARE(QFileInfo::exists(game.path(QStringLiteral("Nyxor/nyxor_install.json"))),
+             manifestLeft);
     QCOMPARE(ui->UninstallButton->isEnabled(), manifestLeft);
 
     // And again: a second run on a fresh thread, the first one's thread gone.

@@ -47,7 +47,8 @@ Skin writeSkin(const TestDir &dir, const QString &test, const QList<QColor> &col
     for (int i = 0; i < colours.size(); ++i) {
         const QString name = QStringLiteral("%1_%2.jpg").arg(test).arg(i + 1);
         skin.frames.insert(name, jpegOf(colours.at(i)));
-        dir.createFile(QStringLiteral("skin/Assets/Image/background/") + name, skin.frames.value(name));
+        dir.createFile(QStringLiteral("skin/Assets/Image/background/") + name,
+                       skin.frames.value(name));
     }
     return skin;
 }
@@ -61,9 +62,8 @@ int nyxpack(const QStringList &args)
 bool packAndLoad(const TestDir &dir)
 {
     return nyxpack({QStringLiteral("assets"), dir.filePath(QStringLiteral("skin")),
-                    dir.filePath(QStringLiteral("Resource.nyx"))})
-               == 0
-           && loadAssetBundle(dir.path()) && lateAssetsPending();
+                    dir.filePath(QStringLiteral("Resource.nyx"))}) == 0 &&
+           loadAssetBundle(dir.path()) && lateAssetsPending();
 }
 
 QByteArray readResource(const QString &path)
@@ -132,13 +132,16 @@ void TestLateAssets::configurationShowingAFrameUnsealsAtOnce_data()
         << QByteArray(R"({"widgets": {"background": {"image": ":/Assets/Image/background.png"}}})")
         << true;
     QTest::newRow("an image")
-        << QByteArray(R"({"widgets": {"background": {"image": ":/Assets/Image/background/config_1.jpg"}}})")
+        << QByteArray(
+               R"({"widgets": {"background": {"image": ":/Assets/Image/background/config_1.jpg"}}})")
         << false;
     QTest::newRow("a style sheet url, other case, escaped slashes")
-        << QByteArray(R"({"widgets": {"Logo": {"stylesheet": "border-image: url(:\/assets\/image\/BACKGROUND\/config_1.jpg);"}}})")
+        << QByteArray(
+               R"({"widgets": {"Logo": {"stylesheet": "border-image: url(:\/assets\/image\/BACKGROUND\/config_1.jpg);"}}})")
         << false;
     QTest::newRow("a constant")
-        << QByteArray(R"({"constants": {"Logo": "Assets/Image/background/config_1.jpg"}})") << false;
+        << QByteArray(R"({"constants": {"Logo": "Assets/Image/background/config_1.jpg"}})")
+        << false;
 }
 
 void TestLateAssets::configurationShowingAFrameUnsealsAtOnce()

@@ -13,14 +13,14 @@
 #include "ui_MainWindow.h"
 
 #include <QFontDatabase>
-#include <QHash>
-#include <QProcess>
-#include <QResource>
-#include <QProxyStyle>
-#include <QStyleFactory>
 #include <QGroupBox>
+#include <QHash>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
+#include <QProxyStyle>
+#include <QResource>
+#include <QStyleFactory>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -104,10 +104,12 @@ void MainWindowTest::emptyConfiguration()
     QCOMPARE(ui->UninstallButton->text(), QStringLiteral("Gỡ Việt Hóa"));
     // The built-in images stay where no record replaces them.
     QCOMPARE(ui->Rim->styleSheet(), QStringLiteral("border-image: url(:/Assets/Image/Rim.png);"));
-    QCOMPARE(ui->InstallButton->styleSheet(),
-             QStringLiteral("#InstallButton { border-image: url(:/Assets/Image/buttoninstall.png); }"));
-    QCOMPARE(ui->CloseButton->styleSheet(),
-             QStringLiteral("\n#CloseButton { border-image: url(:/Assets/Image/closebutton.png); }"));
+    QCOMPARE(
+        ui->InstallButton->styleSheet(),
+        QStringLiteral("#InstallButton { border-image: url(:/Assets/Image/buttoninstall.png); }"));
+    QCOMPARE(
+        ui->CloseButton->styleSheet(),
+        QStringLiteral("\n#CloseButton { border-image: url(:/Assets/Image/closebutton.png); }"));
     // The outlined labels take the default colours and a one-pixel outline.
     QCOMPARE(ui->LabelLog->textColor(), QColor(255, 255, 255, 255));
     QCOMPARE(ui->LabelLog->outlineColor(), QColor(100, 70, 120, 150));
@@ -173,30 +175,35 @@ void MainWindowTest::recordStyleSheets_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<QString>("expected");
-    const QString pad = QStringLiteral(
-        "padding-left:0px; padding-right:0px; padding-top:0px; padding-bottom:0px;");
+    const QString pad =
+        QStringLiteral("padding-left:0px; padding-right:0px; padding-top:0px; padding-bottom:0px;");
     QTest::newRow("push button, image and hover image")
         << QStringLiteral("UninstallButton")
-        << QByteArray(R"({"image": ":/a.png", "imageHover": ":/b.png", "stylesheet": "color: red;"})")
-        << QStringLiteral("#UninstallButton { border-image: url(:/a.png); background: transparent; }\n"
-                          "#UninstallButton { font-size: 12pt; }\n"
-                          "#UninstallButton { text-align: center; %1 }\n"
-                          "#UninstallButton { color: red; }\n"
-                          "#UninstallButton:hover { border-image: url(:/b.png); }\n")
+        << QByteArray(
+               R"({"image": ":/a.png", "imageHover": ":/b.png", "stylesheet": "color: red;"})")
+        << QStringLiteral(
+               "#UninstallButton { border-image: url(:/a.png); background: transparent; }\n"
+               "#UninstallButton { font-size: 12pt; }\n"
+               "#UninstallButton { text-align: center; %1 }\n"
+               "#UninstallButton { color: red; }\n"
+               "#UninstallButton:hover { border-image: url(:/b.png); }\n")
                .arg(pad);
     QTest::newRow("push button, hover image only")
         << QStringLiteral("UninstallButton")
         << QByteArray(R"({"imageHover": ":/b.png", "alignH": "left", "paddingLeft": 4})")
-        << QStringLiteral("#UninstallButton { font-size: 12pt; }\n"
-                          "#UninstallButton { text-align: left; padding-left:4px; padding-right:0px; "
-                          "padding-top:0px; padding-bottom:0px; }\n");
+        << QStringLiteral(
+               "#UninstallButton { font-size: 12pt; }\n"
+               "#UninstallButton { text-align: left; padding-left:4px; padding-right:0px; "
+               "padding-top:0px; padding-bottom:0px; }\n");
     QTest::newRow("label with image")
-        << QStringLiteral("Logo") << QByteArray(R"({"image": ":/logo.png", "stylesheet": "hover { a: b; }"})")
-        << QStringLiteral("#Logo { border-image: url(:/logo.png); %1 }\n#Logo:hover { a: b; }\n").arg(pad);
-    QTest::newRow("label without anything") << QStringLiteral("Logo") << QByteArray("{}")
-                                            << QStringLiteral("#Logo { %1 }\n").arg(pad);
-    QTest::newRow("outlined label, no rules") << QStringLiteral("LabelVersion")
-                                              << QByteArray(R"({"text": "v9"})") << QString();
+        << QStringLiteral("Logo")
+        << QByteArray(R"({"image": ":/logo.png", "stylesheet": "hover { a: b; }"})")
+        << QStringLiteral("#Logo { border-image: url(:/logo.png); %1 }\n#Logo:hover { a: b; }\n")
+               .arg(pad);
+    QTest::newRow("label without anything")
+        << QStringLiteral("Logo") << QByteArray("{}") << QStringLiteral("#Logo { %1 }\n").arg(pad);
+    QTest::newRow("outlined label, no rules")
+        << QStringLiteral("LabelVersion") << QByteArray(R"({"text": "v9"})") << QString();
     QTest::newRow("outlined label with a rule")
         << QStringLiteral("LabelVersion") << QByteArray(R"({"stylesheet": "color: red;"})")
         << QStringLiteral("#LabelVersion { color: red; }\n");
@@ -256,15 +263,17 @@ void MainWindowTest::patchVariants_data()
     QTest::addColumn<QString>("installImage");
     const QByteArray both = R"("usePatchConfig": true, "text": "plain", "textPatch": "patched",
         "image": ":/plain.png", "imagePatch": ":/patched.png")";
-    QTest::newRow("file mode uses the patch variants") << true << both << QStringLiteral("patched")
-                                                       << QStringLiteral(":/patched.png");
-    QTest::newRow("folder mode keeps the plain fields") << false << both << QStringLiteral("plain")
-                                                        << QStringLiteral(":/plain.png");
+    QTest::newRow("file mode uses the patch variants")
+        << true << both << QStringLiteral("patched") << QStringLiteral(":/patched.png");
+    QTest::newRow("folder mode keeps the plain fields")
+        << false << both << QStringLiteral("plain") << QStringLiteral(":/plain.png");
     QTest::newRow("empty patch text falls back")
         << true << QByteArray(R"("usePatchConfig": true, "text": "plain", "image": ":/plain.png")")
         << QStringLiteral("plain") << QStringLiteral(":/plain.png");
     QTest::newRow("old key names")
-        << true << QByteArray(R"("pinMode": true, "text": "plain", "textAlt": "alt", "image": ":/plain.png", "imagePatch": ":/patched.png")")
+        << true
+        << QByteArray(
+               R"("pinMode": true, "text": "plain", "textAlt": "alt", "image": ":/plain.png", "imagePatch": ":/patched.png")")
         << QStringLiteral("alt") << QStringLiteral(":/patched.png");
 }
 
@@ -274,11 +283,14 @@ void MainWindowTest::patchVariants()
     QFETCH(QByteArray, record);
     QFETCH(QString, text);
     QFETCH(QString, installImage);
-    auto window = build("{\"general\": {\"trueFile_falseFolder\": "
-                        + QByteArray(fileMode ? "true" : "false") + "}, \"widgets\": {"
-                        "\"UninstallButton\": {" + record + "}, \"InstallButton\": {" + record
-                        + "}, \"Tagline\": {\"type\": \"customLabel\", \"x\": 0, \"y\": 0, \"w\": 9, "
-                          "\"h\": 9, " + record + "}}}");
+    auto window = build(
+        "{\"general\": {\"trueFile_falseFolder\": " + QByteArray(fileMode ? "true" : "false") +
+        "}, \"widgets\": {"
+        "\"UninstallButton\": {" +
+        record + "}, \"InstallButton\": {" + record +
+        "}, \"Tagline\": {\"type\": \"customLabel\", \"x\": 0, \"y\": 0, \"w\": 9, "
+        "\"h\": 9, " +
+        record + "}}}");
     Ui::MainWindow *ui = form(*window);
     QCOMPARE(ui->UninstallButton->text(), text);
     QCOMPARE(window->findChild<StrokedLabel *>(QStringLiteral("Tagline"))->text(), text);
@@ -448,10 +460,10 @@ void MainWindowTest::fontFromUncompressedBundle()
     raw.createDir(QStringLiteral("skin/Assets/Fonts"));
     QVERIFY(QFile::copy(QStringLiteral(":/Assets/Fonts/Sans.ttf"),
                         raw.filePath(QStringLiteral("skin/Assets/Fonts/SansRaw.ttf"))));
-    QCOMPARE(runNyxpack({QStringLiteral("assets"), raw.filePath(QStringLiteral("skin")),
-                         raw.filePath(QStringLiteral("Resource.nyx")),
-                         QStringLiteral("--no-compress")}),
-             0);
+    QCOMPARE(
+        runNyxpack({QStringLiteral("assets"), raw.filePath(QStringLiteral("skin")),
+                    raw.filePath(QStringLiteral("Resource.nyx")), QStringLiteral("--no-compress")}),
+        0);
     QVERIFY(loadAssetBundle(raw.path()));
     const QResource stored(QStringLiteral(":/Assets/Fonts/SansRaw.ttf"));
     QCOMPARE(stored.compressionAlgorithm(), QResource::NoCompression);
@@ -460,7 +472,8 @@ void MainWindowTest::fontFromUncompressedBundle()
     QVERIFY(!family.isEmpty());
     // The same file registered by its path on disk.
     QCOMPARE(family, loadFontFamily(raw.filePath(QStringLiteral("skin/Assets/Fonts/SansRaw.ttf"))));
-    QCOMPARE(QFontInfo(makeFont(QStringLiteral(":/Assets/Fonts/SansRaw.ttf"), 12)).family(), family);
+    QCOMPARE(QFontInfo(makeFont(QStringLiteral(":/Assets/Fonts/SansRaw.ttf"), 12)).family(),
+             family);
 }
 
 namespace {
@@ -468,7 +481,10 @@ namespace {
 class CountingStyle : public QProxyStyle
 {
 public:
-    CountingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    CountingStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
     void polish(QWidget *widget) override
     {
         ++polished[widget];
@@ -501,7 +517,8 @@ void MainWindowTest::formPolishedOnceBeforeShown()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     for (const QWidget *widget : form)
-        QVERIFY2(style->polished.value(widget) == before.value(widget), qPrintable(widget->objectName()));
+        QVERIFY2(style->polished.value(widget) == before.value(widget),
+                 qPrintable(widget->objectName()));
     window.reset();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }

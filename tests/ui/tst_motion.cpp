@@ -4,8 +4,8 @@
 #include "UiFixture.h"
 #include "platform/MciCommand.h"
 #include "ui/MainWindow.h"
-#include "ui/StrokedLabel.h"
 #include "ui/Startup.h"
+#include "ui/StrokedLabel.h"
 #include "ui_MainWindow.h"
 
 #include <QElapsedTimer>
@@ -39,8 +39,7 @@ private slots:
 private:
     std::unique_ptr<MainWindow> shown(const QByteArray &json);
     static Ui::MainWindow *form(MainWindow &window) { return window.ui; }
-    static void press(MainWindow &window, QPoint at, Qt::MouseButton button,
-                      Qt::MouseButtons held);
+    static void press(MainWindow &window, QPoint at, Qt::MouseButton button, Qt::MouseButtons held);
     static void moveTo(MainWindow &window, QPoint global, Qt::MouseButtons held);
 
     // The music's commands from the close request on: the volume falls to 0, then stop, close.
@@ -245,9 +244,10 @@ void MainWindowTest::farewellTimeline()
         }
     }
     // Erased from its end, then the goodbye typed in its own colour.
-    QCOMPARE(seen, QStringList({QStringLiteral("Nyxo"), QStringLiteral("Nyx"), QStringLiteral("Ny"),
-                                QStringLiteral("N"), QString(), QStringLiteral("B"),
-                                QStringLiteral("By"), QStringLiteral("Bye"), QStringLiteral("Bye!")}));
+    QCOMPARE(seen,
+             QStringList({QStringLiteral("Nyxo"), QStringLiteral("Nyx"), QStringLiteral("Ny"),
+                          QStringLiteral("N"), QString(), QStringLiteral("B"), QStringLiteral("By"),
+                          QStringLiteral("Bye"), QStringLiteral("Bye!")}));
     QCOMPARE(colorWhenErased, titleColor);
     QCOMPARE(ui->LabelTitle->textColor(), QColor(10, 20, 30));
     // 5 erase ticks, the colour tick, the empty tick and 4 typing ticks at 20 ms.
@@ -277,9 +277,11 @@ void MainWindowTest::farewellWithoutText_data()
     const QByteArray emptyGoodbye(
         R"({"general": {"bgmVolume": 40}, "constants": {"TextSayBye": ""}})");
     QTest::newRow("empty goodbye") << emptyGoodbye << 0;
-    QTest::newRow("hidden title") << QByteArray(
-        R"({"general": {"bgmVolume": 40}, "constants": {"TextSayBye": "Bye"},
-            "widgets": {"LabelTitle": {"isHidden": true}}})") << 0;
+    QTest::newRow("hidden title")
+        << QByteArray(
+               R"({"general": {"bgmVolume": 40}, "constants": {"TextSayBye": "Bye"},
+            "widgets": {"LabelTitle": {"isHidden": true}}})")
+        << 0;
     QTest::newRow("empty goodbye, during the fade-in") << emptyGoodbye << 300;
 }
 

@@ -1,8 +1,8 @@
 // Start-up: the two sealed files next to the executable, and the boxes when they fail.
 
 #include "UiFixture.h"
-#include "ui/MainWindow.h"
 #include "platform/MciCommand.h"
+#include "ui/MainWindow.h"
 #include "ui/Startup.h"
 
 #include <QtTest>
@@ -65,8 +65,7 @@ void TestStartup::refusesBadFiles()
             QFile file(app + QStringLiteral("/Resource.nyx"));
             QVERIFY(file.resize(file.size() * 6 / 10));
         }
-    }
-    else if (!bundle.isNull())
+    } else if (!bundle.isNull())
         dir.createFile(QStringLiteral("app/Resource.nyx"), bundle);
     if (!config.isNull())
         dir.createFile(QStringLiteral("app/config.nyx"), config);

@@ -1,14 +1,14 @@
 // The uninstall command from the window: nothing to remove, a locked file, the confirmation and
 // its refusal, a removal that puts the game back, and one that fails on a damaged manifest.
 
+#include "BoxHook.h"
+#include "FolderBusyRows.h"
 #include "PackageFixture.h"
 #include "TestDir.h"
-#include "BoxHook.h"
 #include "WindowFixture.h"
 #include "config/ConfigStore.h"
 #include "install/PackageFormat.h"
 #include "install/StartInstall.h"
-#include "FolderBusyRows.h"
 #include "platform/GameFolderLock.h"
 #include "ui/MainWindow.h"
 #include "ui/StrokedLabel.h"
@@ -28,18 +28,18 @@ namespace {
 
 const QString kSure = QStringLiteral("Chắc");
 const QString kCancel = QStringLiteral("Thôi");
-const QString kBlockedText = QStringLiteral(
-    "Không gỡ được vì file này đang bị khoá hoặc chỉ đọc:\n%1\n\n"
-    "Nếu game đang mở thì tắt game rồi thử lại nhé.");
+const QString kBlockedText =
+    QStringLiteral("Không gỡ được vì file này đang bị khoá hoặc chỉ đọc:\n%1\n\n"
+                   "Nếu game đang mở thì tắt game rồi thử lại nhé.");
 const QString kManifest = QStringLiteral("Nyxor/nyxor_install.json");
 
 QByteArray config(bool backup, const QByteArray &constants = QByteArray())
 {
-    return QByteArray(R"({"general": {"checkSteam": false, "EnableBackup": )")
-           + (backup ? "true" : "false") + R"(},
+    return QByteArray(R"({"general": {"checkSteam": false, "EnableBackup": )") +
+           (backup ? "true" : "false") + R"(},
         "constants": {"GameExecutable": "Game.bin", "FolderData": "data", "GameVersion": "1.0",
-                      "TextExReady": "ready")"
-           + constants + "}}";
+                      "TextExReady": "ready")" +
+           constants + "}}";
 }
 
 // A game folder as the game's installer left it; install() patches it like the window's worker.
@@ -61,8 +61,8 @@ struct Game
     // Overwrites the script and adds two files; with backups on, keeps copies and the manifest.
     bool install() const
     {
-        PackageFixture package(PackageFormat::packageKey(QStringLiteral("Game.bin"),
-                                                         QStringLiteral("1.0")));
+        PackageFixture package(
+            PackageFormat::packageKey(QStringLiteral("Game.bin"), QStringLiteral("1.0")));
         package.add(QStringLiteral("data/script.txt"), "translated script")
             .add(QStringLiteral("data/new.txt"), "added")
             .add(QStringLiteral("data/fonts/vi.bin"), "font");
@@ -150,27 +150,30 @@ void MainWindowTest::nothingToRemove()
 void MainWindowTest::blocked_data()
 {
     QTest::addColumn<QByteArray>("constants");
-    QTest::addColumn<QString>("inTheWay");   // a folder made in place of this entry
-    QTest::addColumn<QString>("manifest");   // where the manifest is, relative to the game
+    QTest::addColumn<QString>("inTheWay"); // a folder made in place of this entry
+    QTest::addColumn<QString>("manifest"); // where the manifest is, relative to the game
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::newRow("folder in place of a listed file")
-        << QByteArray() << QStringLiteral("data/new.txt") << kManifest << QStringLiteral("Chưa gỡ được")
+        << QByteArray() << QStringLiteral("data/new.txt") << kManifest
+        << QStringLiteral("Chưa gỡ được")
         << QString(kBlockedText).replace(QLatin1String("%1"), QLatin1String("data/new.txt"));
     QTest::newRow("folder in place of the replaced file")
         << QByteArray() << QStringLiteral("data/script.txt") << kManifest
         << QStringLiteral("Chưa gỡ được")
         << QString(kBlockedText).replace(QLatin1String("%1"), QLatin1String("data/script.txt"));
     QTest::newRow("configured texts")
-        << QByteArray(R"x(, "MsgUninstallBlockedTitle": "Locked", "MsgUninstallBlockedText": "Close %1 first (%1)")x")
+        << QByteArray(
+               R"x(, "MsgUninstallBlockedTitle": "Locked", "MsgUninstallBlockedText": "Close %1 first (%1)")x")
         << QStringLiteral("data/fonts/vi.bin") << kManifest << QStringLiteral("Locked")
         << QStringLiteral("Close data/fonts/vi.bin first (data/fonts/vi.bin)");
     QTest::newRow("manifest cannot be opened")
         << QByteArray() << kManifest << kManifest << QStringLiteral("Chưa gỡ được")
         << QString(kBlockedText).replace(QLatin1String("%1"), kManifest);
     QTest::newRow("configured manifest cannot be opened")
-        << QByteArray(R"(, "PatchManifestFile": "Mod/state.json")") << QStringLiteral("Mod/state.json")
-        << QStringLiteral("Mod/state.json") << QStringLiteral("Chưa gỡ được")
+        << QByteArray(R"(, "PatchManifestFile": "Mod/state.json")")
+        << QStringLiteral("Mod/state.json") << QStringLiteral("Mod/state.json")
+        << QStringLiteral("Chưa gỡ được")
         << QString(kBlockedText).replace(QLatin1String("%1"), QLatin1String("Mod/state.json"));
 }
 
@@ -214,7 +217,8 @@ void MainWindowTest::readOnlyFileBlocks()
     Game game;
     auto window = build(config(true));
     QVERIFY(game.install());
-    QVERIFY(QFile::setPermissions(game.path(QStringLiteral("data/new.txt")), QFileDevice::ReadOwner));
+    QVERIFY(
+        QFile::setPermissions(game.path(QStringLiteral("data/new.txt")), QFileDevice::ReadOwner));
     window->applyGamePath(game.exe);
     const auto before = game.now();
     BoxHook hook;
@@ -253,12 +257,16 @@ void MainWindowTest::declined_data()
     const QString title = QStringLiteral("Gỡ Việt hóa?");
     const QString text = QStringLiteral(
         "Sẽ xoá toàn bộ file Việt hóa và trả lại file gốc của game.\nBạn chắc chưa?");
-    QTest::newRow("Thôi") << kCancel << QByteArray() << title << text << QStringList{kSure, kCancel};
-    QTest::newRow("Escape") << BoxHook::Escape << QByteArray() << title << text << QStringList{kSure, kCancel};
-    QTest::newRow("closed") << BoxHook::CloseBox << QByteArray() << title << text << QStringList{kSure, kCancel};
+    QTest::newRow("Thôi") << kCancel << QByteArray() << title << text
+                          << QStringList{kSure, kCancel};
+    QTest::newRow("Escape") << BoxHook::Escape << QByteArray() << title << text
+                            << QStringList{kSure, kCancel};
+    QTest::newRow("closed") << BoxHook::CloseBox << QByteArray() << title << text
+                            << QStringList{kSure, kCancel};
     QTest::newRow("configured texts, declined")
         << QStringLiteral("Keep")
-        << QByteArray(R"(, "MsgUninstallConfirmTitle": "Remove?", "MsgUninstallConfirmText": "Really?",
+        << QByteArray(
+               R"(, "MsgUninstallConfirmTitle": "Remove?", "MsgUninstallConfirmText": "Really?",
                       "BtnSure": "Remove", "BtnCancel": "Keep")")
         << QStringLiteral("Remove?") << QStringLiteral("Really?")
         << QStringList{QStringLiteral("Remove"), QStringLiteral("Keep")};
@@ -309,11 +317,13 @@ void MainWindowTest::succeeded_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QColor>("colour");
     QTest::newRow("built-in texts")
-        << QByteArray() << kSure << QStringLiteral("Đang gỡ Việt hóa...") << QColor(255, 255, 0, 255)
-        << QStringLiteral("Đã gỡ Việt hóa") << QStringLiteral("Đã gỡ xong Việt hóa nhé!")
-        << QStringLiteral("Đã gỡ Việt hóa xong!") << QColor(100, 255, 100, 255);
+        << QByteArray() << kSure << QStringLiteral("Đang gỡ Việt hóa...")
+        << QColor(255, 255, 0, 255) << QStringLiteral("Đã gỡ Việt hóa")
+        << QStringLiteral("Đã gỡ xong Việt hóa nhé!") << QStringLiteral("Đã gỡ Việt hóa xong!")
+        << QColor(100, 255, 100, 255);
     QTest::newRow("configured texts")
-        << QByteArray(R"(, "BtnSure": "Go", "TextUninstalling": "removing", "TextInstallingColor": "#010101",
+        << QByteArray(
+               R"(, "BtnSure": "Go", "TextUninstalling": "removing", "TextInstallingColor": "#010101",
                       "MsgUninstallDoneTitle": "Gone", "MsgUninstallDoneText": "All gone",
                       "TextUninstallComplete": "removed", "TextExReadyColor": "#020202")")
         << QStringLiteral("Go") << QStringLiteral("removing") << QColor(1, 1, 1)
@@ -349,8 +359,9 @@ void MainWindowTest::succeeded()
             return;
         statusWhileDone = ui->LabelLog->text();
         colourWhileDone = ui->LabelLog->textColor();
-        controlsBackWhileDone = ui->InstallButton->isEnabled() && ui->SelectDirButton->isEnabled()
-                                && ui->CloseButton->isEnabled() && !ui->UninstallButton->isEnabled();
+        controlsBackWhileDone = ui->InstallButton->isEnabled() &&
+                                ui->SelectDirButton->isEnabled() && ui->CloseButton->isEnabled() &&
+                                !ui->UninstallButton->isEnabled();
     };
     window->on_UninstallButton_clicked();
     QCOMPARE(hook.boxes.size(), 2);
@@ -376,11 +387,12 @@ void MainWindowTest::leftChangedFiles_data()
     QTest::addColumn<QByteArray>("constants");
     QTest::addColumn<QString>("leftLine"); // %1 the count, %2 the backup folder
     QTest::newRow("built-in text")
-        << QByteArray() << QStringLiteral("Có %1 file đã thay đổi sau khi cài (game được cập nhật?) "
-                                          "nên được giữ nguyên; bản gốc cũ của chúng vẫn nằm "
-                                          "trong:\n%2");
-    QTest::newRow("configured text")
-        << QByteArray(R"(, "MsgUninstallLeftFiles": "kept %1 in %2")") << QStringLiteral("kept %1 in %2");
+        << QByteArray()
+        << QStringLiteral("Có %1 file đã thay đổi sau khi cài (game được cập nhật?) "
+                          "nên được giữ nguyên; bản gốc cũ của chúng vẫn nằm "
+                          "trong:\n%2");
+    QTest::newRow("configured text") << QByteArray(R"(, "MsgUninstallLeftFiles": "kept %1 in %2")")
+                                     << QStringLiteral("kept %1 in %2");
 }
 
 void MainWindowTest::leftChangedFiles()
@@ -400,11 +412,10 @@ void MainWindowTest::leftChangedFiles()
     window->on_UninstallButton_clicked();
     QCOMPARE(hook.boxes.size(), 2);
     const QString backups = QDir::toNativeSeparators(game.path(QStringLiteral("Nyxor/bak")));
-    QCOMPARE(hook.boxes[1].text,
-             QStringLiteral("Đã gỡ xong Việt hóa nhé!\n") +
-                 QString(leftLine)
-                     .replace(QStringLiteral("%1"), QStringLiteral("1"))
-                     .replace(QStringLiteral("%2"), backups));
+    QCOMPARE(hook.boxes[1].text, QStringLiteral("Đã gỡ xong Việt hóa nhé!\n") +
+                                     QString(leftLine)
+                                         .replace(QStringLiteral("%1"), QStringLiteral("1"))
+                                         .replace(QStringLiteral("%2"), backups));
     QCOMPARE(game.dir.read(QStringLiteral("game/data/script.txt")),
              QByteArray("script from the update"));
     QCOMPARE(game.dir.read(QStringLiteral("game/Nyxor/bak/data/script.txt")),
@@ -421,8 +432,8 @@ void MainWindowTest::failed_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QColor>("colour");
     QTest::newRow("manifest does not parse")
-        << QByteArray(R"({"files": [{"path": )") << QByteArray() << QStringLiteral("Gỡ Việt hóa thất bại!")
-        << QColor(255, 102, 102, 255);
+        << QByteArray(R"({"files": [{"path": )") << QByteArray()
+        << QStringLiteral("Gỡ Việt hóa thất bại!") << QColor(255, 102, 102, 255);
     QTest::newRow("manifest is not an object, configured texts")
         << QByteArray("[1, 2]")
         << QByteArray(R"(, "TextUninstallFailed": "failed", "TextExFailColor": "#030303")")

@@ -2,8 +2,8 @@
 
 #include "PackageFixture.h"
 #include "TestDir.h"
-#include "install/Journal.h"
 #include "install/InstallRecord.h"
+#include "install/Journal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -183,7 +183,10 @@ public:
         m_locked = !QFileInfo(QFileInfo(file).absolutePath()).isWritable();
     }
 #endif
-    bool locked() const { return m_locked; }
+    bool locked() const
+    {
+        return m_locked;
+    }
 
 private:
 #ifdef Q_OS_WIN
@@ -585,8 +588,8 @@ void TestRestore::restoreNeverActsOnTheBackupFolder()
     // deleting it first would lose the game's only copy.
     Scratch s;
     const QJsonObject game = s.overwrite(u"data/a.pak"_s, "original a", "patched a");
-    s.writeManifest({addedEntry(u"Nyxor/bak/data/a.pak"_s), addedEntry(u"Nyxor/./bak/data/a.pak"_s),
-                     game});
+    s.writeManifest(
+        {addedEntry(u"Nyxor/bak/data/a.pak"_s), addedEntry(u"Nyxor/./bak/data/a.pak"_s), game});
     QString error;
     QVERIFY2(restoreFromManifest(s.game(), s.settings, &error), qPrintable(error));
     QCOMPARE(s.read(u"data/a.pak"_s), QByteArray("original a"));
@@ -602,8 +605,8 @@ void TestRestore::restoreDeletesOtherFiles_data()
     const QString onDiskSha = sha256Hex("patch file");
 
     QTest::newRow("added") << addedEntry(path);
-    QTest::newRow("added, matching checksum") << QJsonObject{
-        {u"path"_s, path}, {u"action"_s, u"added"_s}, {u"sha256"_s, onDiskSha}};
+    QTest::newRow("added, matching checksum")
+        << QJsonObject{{u"path"_s, path}, {u"action"_s, u"added"_s}, {u"sha256"_s, onDiskSha}};
     QTest::newRow("no action") << QJsonObject{{u"path"_s, path}};
     QTest::newRow("unknown action") << QJsonObject{{u"path"_s, path}, {u"action"_s, u"replaced"_s}};
     QTest::newRow("backslash path") << addedEntry(u"data\\a.txt"_s);
@@ -633,7 +636,7 @@ void TestRestore::restoreDeletesOtherFiles()
 void TestRestore::restoreLeavesChangedFiles_data()
 {
     QTest::addColumn<QJsonObject>("entry");
-    QTest::addColumn<QByteArray>("onDisk");  // empty: no file; "<dir>": a folder
+    QTest::addColumn<QByteArray>("onDisk");   // empty: no file; "<dir>": a folder
     QTest::addColumn<QByteArray>("expected"); // what the game has afterwards ("<dir>" as above)
     QTest::addColumn<bool>("originalKept");   // the backup stays, with a record of the file
 
@@ -679,7 +682,8 @@ void TestRestore::restoreLeavesChangedFiles()
     // A file that is still the patch's, beside it, goes as always.
     s.put(u"data/b.txt"_s, "patched b");
     s.put(u"Nyxor/bak/data/b.txt"_s, "original b");
-    s.writeManifest({entry, overwrittenEntry(u"data/b.txt"_s, "patched b", u"Nyxor/bak/data/b.txt"_s)});
+    s.writeManifest(
+        {entry, overwrittenEntry(u"data/b.txt"_s, "patched b", u"Nyxor/bak/data/b.txt"_s)});
 
     QString error;
     QList<LeftFile> left;

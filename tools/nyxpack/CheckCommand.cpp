@@ -13,8 +13,8 @@
 #include "config/ResourceLayout.h"
 #include "config/SealedFile.h"
 #include "install/Manifest.h"
-#include "install/PatchPlacement.h"
 #include "install/PackageFormat.h"
+#include "install/PatchPlacement.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,9 +6,9 @@
 #include "config/InstallSettings.h"
 #include "install/EntryPath.h"
 #include "install/Manifest.h"
-#include "install/PatchPlacement.h"
 #include "install/PackageFormat.h"
 #include "install/PackageWriter.h"
+#include "install/PatchPlacement.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,10 +111,10 @@ int packCommand(const QStringList &args)
     // Written inside the folder it packs, the next run would pack this package into itself.
     for (const QString &written : side ? QStringList{outPath, recordsPath} : QStringList{outPath}) {
         if (liesInsideFolder(written, dir))
-            return cli::fail(QStringLiteral("nyxpack pack: the output %1 lies inside the folder "
-                                            "being packed, %2; write it elsewhere")
-                                 .arg(QDir::toNativeSeparators(written),
-                                      QDir::toNativeSeparators(dir)));
+            return cli::fail(
+                QStringLiteral("nyxpack pack: the output %1 lies inside the folder "
+                               "being packed, %2; write it elsewhere")
+                    .arg(QDir::toNativeSeparators(written), QDir::toNativeSeparators(dir)));
     }
 
     QSaveFile out(outPath);

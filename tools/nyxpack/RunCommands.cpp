@@ -228,7 +228,8 @@ int verifyCommand(const QStringList &args)
     // changed what the patch translates, even where every file still looks patched.
     bool sameBuild = true;
     const QString installedBuild = record.steamBuildId;
-    if (const SteamAppState steam = steamAppStateOf(gameDir); steam.found && !installedBuild.isEmpty()) {
+    if (const SteamAppState steam = steamAppStateOf(gameDir);
+        steam.found && !installedBuild.isEmpty()) {
         sameBuild = steam.buildId == installedBuild;
         cli::out(QStringLiteral("steam build: %1 when installed, %2 now%3")
                      .arg(installedBuild, steam.buildId,

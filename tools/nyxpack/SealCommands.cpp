@@ -114,8 +114,8 @@ int unsealCommand(const QStringList &args)
     QByteArray bytes;
     if (!readWholeFile(in, bytes))
         return cli::fail(QStringLiteral("nyxpack: cannot read %1").arg(in));
-    const char *magic = bytes.startsWith(SealedMagic::Assets) ? SealedMagic::Assets
-                                                              : SealedMagic::Config;
+    const char *magic =
+        bytes.startsWith(SealedMagic::Assets) ? SealedMagic::Assets : SealedMagic::Config;
     if (!unsealInPlace(bytes, magic))
         return cli::fail(
             QStringLiteral(
@@ -211,7 +211,8 @@ int assetsCommand(const QStringList &args)
     // The background frames last, so the window can start before they are unsealed.
     const QByteArray arranged = arrangeResourceBundle(bundle);
     if (arranged.isEmpty())
-        return cli::fail(QStringLiteral("nyxpack: %1 wrote a bundle this program cannot read").arg(rcc));
+        return cli::fail(
+            QStringLiteral("nyxpack: %1 wrote a bundle this program cannot read").arg(rcc));
     bundle = arranged;
     const int rc = sealTo(bundle, SealedMagic::Assets, command.positional().at(1));
     if (rc == cli::Ok)

@@ -6,6 +6,7 @@
 
 namespace {
 // The SVG colour keywords, which are the names QColor knows, and "transparent".
+// clang-format off
 const char *const kNames[] = {
     "aliceblue", "antiquewhite", "aqua", "aquamarine", "azure", "beige", "bisque", "black",
     "blanchedalmond", "blue", "blueviolet", "brown", "burlywood", "cadetblue", "chartreuse",
@@ -30,6 +31,7 @@ const char *const kNames[] = {
     "slategray", "slategrey", "snow", "springgreen", "steelblue", "tan", "teal", "thistle",
     "tomato", "transparent", "turquoise", "violet", "wheat", "white", "whitesmoke", "yellow",
     "yellowgreen"};
+// clang-format on
 
 bool isHex(QChar c)
 {

@@ -151,7 +151,9 @@ bool mapResourceBundle(const char *data, qint64 size, const std::function<bool(q
 QByteArray arrangeResourceBundle(const QByteArray &bundle)
 {
     ResourceMap map;
-    const std::function<bool(qint64)> inMemory = [](qint64) { return true; };
+    const std::function<bool(qint64)> inMemory = [](qint64) {
+        return true;
+    };
     if (!mapResourceBundle(bundle.constData(), bundle.size(), inMemory, &map))
         return QByteArray();
     // The late files' data is all here: checked like the rest.
@@ -179,8 +181,8 @@ QByteArray arrangeResourceBundle(const QByteArray &bundle)
                 continue;
             const qint64 offset = out.size() - dataOffset;
             out += bundle.mid(file.begin, file.end - file.begin);
-            qToBigEndian<quint32>(quint32(offset), reinterpret_cast<uchar *>(out.data())
-                                                       + treeOffset + file.node * map.nodeSize + 10);
+            qToBigEndian<quint32>(quint32(offset), reinterpret_cast<uchar *>(out.data()) +
+                                                       treeOffset + file.node * map.nodeSize + 10);
         }
     }
     return out;

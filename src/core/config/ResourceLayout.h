@@ -25,9 +25,9 @@ struct ResourceMap
 {
     struct File
     {
-        QString path;      // relative to the root, '/'-separated
-        qint64 node = 0;   // index in the tree
-        qint64 begin = 0;  // offset of its length field in the bundle
+        QString path;     // relative to the root, '/'-separated
+        qint64 node = 0;  // index in the tree
+        qint64 begin = 0; // offset of its length field in the bundle
         // One past its last byte; -1 for a late file, whose length is not read (it may still be
         // sealed while the map is made).
         qint64 end = -1;
@@ -42,7 +42,7 @@ struct ResourceMap
     qint64 namesOffset = 0;
     qint64 namesEnd = 0; // one past the last name a node uses
     qint64 dataOffset = 0;
-    QList<File> files;   // in tree order
+    QList<File> files; // in tree order
 
     // One past the last byte of the header, the tree, the names and every file that is not
     // late: what must be in place before the bundle is registered.

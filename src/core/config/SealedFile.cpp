@@ -57,8 +57,8 @@ bool SealedFileReader::open(const QString &path, const char *magic, const QByteA
         return false;
     const qsizetype magicLength = qsizetype(std::strlen(magic));
     QByteArray head(magicLength, Qt::Uninitialized);
-    if (m_file.read(head.data(), magicLength) != magicLength
-        || std::memcmp(head.constData(), magic, size_t(magicLength)) != 0)
+    if (m_file.read(head.data(), magicLength) != magicLength ||
+        std::memcmp(head.constData(), magic, size_t(magicLength)) != 0)
         return false;
     m_size = qMax<qint64>(0, m_file.size() - magicLength);
     m_stream = Rc4Stream(key);

@@ -61,8 +61,9 @@ QString entryPathRefusal(const QString &root, const QString &rootPrefix, const Q
     if (target)
         *target = cleaned;
     if (!isInsideRoot(rootPrefix, cleaned))
-        return QStringLiteral("Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ")
-               + path;
+        return QStringLiteral(
+                   "Bảo mật: Phát hiện hành vi Path Traversal ghi đè ra ngoài hệ thống -> ") +
+               path;
     return QString();
 }
 

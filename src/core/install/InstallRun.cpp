@@ -18,6 +18,7 @@
 // of each folder they touched. The order per file is the one above, so the fold needs no rule
 // of its own for a batch.
 
+#include "InstallRun.h"
 #include "Backup.h"
 #include "DiskCase.h"
 #include "EntryLimits.h"
@@ -25,13 +26,12 @@
 #include "EntryState.h"
 #include "FaultPoint.h"
 #include "GameFileWriter.h"
-#include "Journal.h"
 #include "InstallRecord.h"
+#include "Journal.h"
 #include "Manifest.h"
 #include "PackageFormat.h"
 #include "PayloadCodec.h"
 #include "Sha256.h"
-#include "InstallRun.h"
 #include "config/InstallSettings.h"
 
 #include "platform/FileReplace.h"
@@ -576,7 +576,7 @@ void InstallRun::Impl::removeFreshBackups(const std::vector<Staged> &batch)
 }
 
 bool InstallRun::Impl::prepareBackup(const Pending &p, QString &backup, bool &overwritten,
-                                           bool &fresh, QString *unsyncedFolder)
+                                     bool &fresh, QString *unsyncedFolder)
 {
     backup.clear();
     overwritten = false;
@@ -597,7 +597,8 @@ bool InstallRun::Impl::prepareBackup(const Pending &p, QString &backup, bool &ov
     // content of the last one, and judging the file by the first would take the patch's own
     // content for a game update and back it up over the original.
     const QJsonObject *previous = nullptr;
-    if (const auto found = m_previousByTarget.constFind(key); found != m_previousByTarget.constEnd())
+    if (const auto found = m_previousByTarget.constFind(key);
+        found != m_previousByTarget.constEnd())
         previous = &found.value();
     const bool exists = QFileInfo::exists(p.target);
     // Where the game's copy goes: the one an earlier install made, replaced in place, so every
@@ -637,7 +638,7 @@ bool InstallRun::Impl::prepareBackup(const Pending &p, QString &backup, bool &ov
 }
 
 bool InstallRun::Impl::commitPrepared(const Pending &p, GameFiles::Replacement &file,
-                                            const QString &sha256, qint64 size)
+                                      const QString &sha256, qint64 size)
 {
     QString backup;
     bool overwritten = false;
@@ -664,8 +665,7 @@ bool InstallRun::Impl::commitPrepared(const Pending &p, GameFiles::Replacement &
     return true;
 }
 
-bool InstallRun::Impl::commitStreamed(const Pending &p, qint64 payloadSize,
-                                            const Source &source)
+bool InstallRun::Impl::commitStreamed(const Pending &p, qint64 payloadSize, const Source &source)
 {
     GameFiles::Replacement file(p.target, m_tempFolder);
     if (!file.open())
@@ -695,7 +695,7 @@ bool InstallRun::Impl::commitStreamed(const Pending &p, qint64 payloadSize,
 }
 
 void InstallRun::Impl::record(const Pending &p, bool overwritten, const QString &backup,
-                                    const QString &sha256, qint64 size)
+                              const QString &sha256, qint64 size)
 {
     if (!p.recorded)
         return;

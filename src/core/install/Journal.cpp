@@ -169,8 +169,8 @@ QJsonArray fold(const QString &root, const QMap<QString, QJsonObject> &manifestE
         const QString key = filePathKey(joinClean(rootPrefix, it.key()));
         listedBefore.insert(key);
         const QString backup = it.value().value(QLatin1String("backup")).toString();
-        if (it.value().value(QLatin1String("action")).toString() == kOverwritten
-            && !backup.isEmpty() && !firstBackups.contains(key))
+        if (it.value().value(QLatin1String("action")).toString() == kOverwritten &&
+            !backup.isEmpty() && !firstBackups.contains(key))
             firstBackups.insert(key, backup);
     }
 

@@ -36,4 +36,3 @@ bool writeManifestFile(const QString &root, const QJsonArray &files,
 // rest: the manifest's folder, or the backup folder for a bare manifest name. Empty when
 // neither lies inside the game folder (temporaries then go beside their targets).
 QString patchWorkFolder(const QString &root, const InstallSettings &settings);
-

@@ -3,12 +3,12 @@
 #include "EntryPath.h"
 #include "FaultPoint.h"
 #include "GameFileWriter.h"
-#include "Journal.h"
 #include "InstallRecord.h"
 #include "InstallRun.h"
+#include "Journal.h"
 #include "Manifest.h"
-#include "PatchPlacement.h"
 #include "PackageFormat.h"
+#include "PatchPlacement.h"
 #include "platform/GameFolderLock.h"
 
 #include <QDir>

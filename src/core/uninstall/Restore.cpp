@@ -5,8 +5,8 @@
 #include "install/EntryState.h"
 #include "install/FaultPoint.h"
 #include "install/GameFileWriter.h"
-#include "install/Journal.h"
 #include "install/InstallRecord.h"
+#include "install/Journal.h"
 #include "install/Manifest.h"
 #include "install/PatchPlacement.h"
 #include "install/Sha256.h"
@@ -133,8 +133,8 @@ bool removeBackupFolder(const QString &backupFolder, const QSet<QString> &keep)
     if (keep.isEmpty())
         return QDir(backupFolder).removeRecursively();
     QStringList folders;
-    QDirIterator it(backupFolder, QDir::AllEntries | QDir::Hidden | QDir::System |
-                                      QDir::NoDotAndDotDot,
+    QDirIterator it(backupFolder,
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -202,8 +202,8 @@ bool restoreFromManifest(const QString &gameFolder, const InstallSettings &setti
         const QJsonObject &entry = file.entry;
         const QString &full = file.full;
         const QString rel = entry.value(QLatin1String("path")).toString();
-        if (!isInsideRoot(rootPrefix, full)
-            || (!backupPrefix.isEmpty() && isInsideFolder(backupPrefix, full)))
+        if (!isInsideRoot(rootPrefix, full) ||
+            (!backupPrefix.isEmpty() && isInsideFolder(backupPrefix, full)))
             continue;
         const QString parent = QFileInfo(full).absolutePath();
         folders.insert(parent);
@@ -226,8 +226,8 @@ bool restoreFromManifest(const QString &gameFolder, const InstallSettings &setti
                 kept.append(entry);
                 if (hasBackup)
                     keptBackups.insert(filePathKey(bak));
-                leftFiles.append({rel, hasBackup ? entry.value(QLatin1String("backup")).toString()
-                                                 : QString()});
+                leftFiles.append(
+                    {rel, hasBackup ? entry.value(QLatin1String("backup")).toString() : QString()});
                 continue;
             }
             if (state == EntryState::Missing)

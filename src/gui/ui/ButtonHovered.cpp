@@ -25,8 +25,8 @@ void animateGeometry(QWidget *button, const QRect &to, int durationMs)
 }
 } // namespace
 
-ButtonHovered::ButtonHovered(QObject *parent, const QString &normalImage,
-                             const QString &hoverImage, const QString &baseStyle)
+ButtonHovered::ButtonHovered(QObject *parent, const QString &normalImage, const QString &hoverImage,
+                             const QString &baseStyle)
     : QObject(parent)
     , normalImage(normalImage)
     , hoverImage(hoverImage)
@@ -46,7 +46,8 @@ bool ButtonHovered::eventFilter(QObject *watched, QEvent *event)
                 if (!button->property(kBaseGeometry).isValid())
                     button->setProperty(kBaseGeometry, button->geometry());
                 button->setProperty(kPressed, true);
-                animateGeometry(button, button->property(kBaseGeometry).toRect().translated(0, 2), 70);
+                animateGeometry(button, button->property(kBaseGeometry).toRect().translated(0, 2),
+                                70);
             }
             emit clicked();
         }

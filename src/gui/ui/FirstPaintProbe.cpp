@@ -22,9 +22,24 @@ constexpr std::int64_t Unknown = -1;
 
 // ---- the probe ---------------------------------------------------------------------------------
 
-enum Mark { Loaded, App, Palette, Font, Widget, Create, Shown, Called, Expose, Paint, Frame, MarkCount };
-const char *const markNames[MarkCount] = {"loaded", "app",    "palette", "font",  "widget", "create",
-                                          "shown",  "called", "expose",  "paint", "frame"};
+enum Mark
+{
+    Loaded,
+    App,
+    Palette,
+    Font,
+    Widget,
+    Create,
+    Shown,
+    Called,
+    Expose,
+    Paint,
+    Frame,
+    MarkCount
+};
+const char *const markNames[MarkCount] = {"loaded", "app",    "palette", "font",
+                                          "widget", "create", "shown",   "called",
+                                          "expose", "paint",  "frame"};
 
 struct ProbeState
 {
@@ -97,10 +112,10 @@ void reportThreads()
         QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
         double onCpuMs = 0;
         double waitingMs = 0;
-        if (!comm.open(QIODevice::ReadOnly)
-            || !readSchedStat(QFile::encodeName(tasks.filePath(id + QStringLiteral("/schedstat")))
-                                  .constData(),
-                              &onCpuMs, &waitingMs))
+        if (!comm.open(QIODevice::ReadOnly) ||
+            !readSchedStat(
+                QFile::encodeName(tasks.filePath(id + QStringLiteral("/schedstat"))).constData(),
+                &onCpuMs, &waitingMs))
             continue;
         std::fprintf(stderr, "first-paint-thread %s %s cpu-ms=%.3f wait-ms=%.3f\n", qPrintable(id),
                      comm.readAll().trimmed().constData(), onCpuMs, waitingMs);

@@ -14,8 +14,8 @@ int registerFontFile(const QString &path)
 {
     if (path.startsWith(QLatin1Char(':'))) {
         const QResource resource(path);
-        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
-            && resource.size() > 0) {
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+            resource.size() > 0) {
             return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
                 reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
         }

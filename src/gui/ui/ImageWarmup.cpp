@@ -20,8 +20,7 @@ namespace {
 
 // QPixmap::load's cache key: "qt_pixmap", the absolute path, then the modification time, the
 // size and the pixel type, each as the bytes of the value in memory, low nibble first.
-template<typename T>
-void appendHex(QString &out, T value)
+template <typename T> void appendHex(QString &out, T value)
 {
     static const char digits[] = "0123456789abcdef";
     const auto *bytes = reinterpret_cast<const unsigned char *>(&value);
@@ -195,9 +194,9 @@ QStringList startupImagePaths()
     const QStringList names = config.widgetNames();
     for (const QString &name : names) {
         const WidgetSkin *skin = config.widgetSkin(name);
-        for (const QString *field : {&skin->image, &skin->imagePatch, &skin->imageHover,
-                                     &skin->imageHoverPatch, &skin->imageToggle,
-                                     &skin->imageTogglePatch})
+        for (const QString *field :
+             {&skin->image, &skin->imagePatch, &skin->imageHover, &skin->imageHoverPatch,
+              &skin->imageToggle, &skin->imageTogglePatch})
             add(*field);
         // Hover and state rules are resolved when a widget is polished, images and all.
         const QList<StyleSheetUrl> urls = styleSheetUrls(skin->stylesheet);

@@ -143,9 +143,9 @@ MainWindow::MainWindow(QWidget *parent)
     opacityAnimation = new QPropertyAnimation(this, "windowOpacity", this);
     opacityAnimation->setDuration(500);
 
-    ui->LabelTitle->setGraphicsEffect(
-        shadow(this, 5, QPointF(0, 0),
-               constantColor(config, QStringLiteral("TitleShadowColor"), QColor(110, 60, 150, 180))));
+    ui->LabelTitle->setGraphicsEffect(shadow(
+        this, 5, QPointF(0, 0),
+        constantColor(config, QStringLiteral("TitleShadowColor"), QColor(110, 60, 150, 180))));
     ui->groupBox->setGraphicsEffect(
         shadow(this, 20, QPointF(0, 5),
                constantColor(config, QStringLiteral("GroupBoxShadowColor"), QColor(0, 0, 0, 160))));
@@ -178,9 +178,9 @@ MainWindow::MainWindow(QWidget *parent)
     on_ShortCutButton_toggled(shortcutWanted);
 
     const QString patchVersion = config.constantString(QStringLiteral("PatchVersion"), QString());
-    ui->LabelVersion->setToolTip(QStringLiteral("Phiên bản Patch Việt Hóa: ") + patchVersion
-                                 + QStringLiteral("\nPhiên bản game: ")
-                                 + config.constantString(QStringLiteral("GameVersion"), QString()));
+    ui->LabelVersion->setToolTip(QStringLiteral("Phiên bản Patch Việt Hóa: ") + patchVersion +
+                                 QStringLiteral("\nPhiên bản game: ") +
+                                 config.constantString(QStringLiteral("GameVersion"), QString()));
     ui->LabelVersion->setText(QStringLiteral("Phiên bản v") + patchVersion);
 
     buttons->setUp();

@@ -10,11 +10,11 @@
 
 bool OutlinedText::operator==(const OutlinedText &other) const
 {
-    return text == other.text && font == other.font && size == other.size
-           && devicePixelRatio == other.devicePixelRatio && dpiX == other.dpiX
-           && dpiY == other.dpiY && direction == other.direction && textRect == other.textRect
-           && flags == other.flags && thickness == other.thickness
-           && outlineColor == other.outlineColor && textColor == other.textColor;
+    return text == other.text && font == other.font && size == other.size &&
+           devicePixelRatio == other.devicePixelRatio && dpiX == other.dpiX && dpiY == other.dpiY &&
+           direction == other.direction && textRect == other.textRect && flags == other.flags &&
+           thickness == other.thickness && outlineColor == other.outlineColor &&
+           textColor == other.textColor;
 }
 
 void paintOutlinedText(QPainter &painter, const OutlinedText &text)
@@ -58,7 +58,13 @@ QImage drawOutlinedText(const OutlinedText &text)
 }
 
 namespace {
-enum Progress { Waiting, Drawing, Done, TakenOver };
+enum Progress
+{
+    Waiting,
+    Drawing,
+    Done,
+    TakenOver
+};
 } // namespace
 
 struct PendingOutlinedText::State

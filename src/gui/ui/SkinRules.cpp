@@ -40,8 +40,9 @@ void setButtonBaseImage(QPushButton *button, const QString &imagePath, const QSt
 {
     QString style = withResolvedUrls(baseStyle);
     if (!imagePath.isEmpty()) {
-        const QString path =
-            imagePath.startsWith(QLatin1String(":/")) ? imagePath : QStringLiteral(":/") + imagePath;
+        const QString path = imagePath.startsWith(QLatin1String(":/"))
+                                 ? imagePath
+                                 : QStringLiteral(":/") + imagePath;
         style += QStringLiteral("\n#%1 { border-image: %2; }")
                      .arg(button->objectName(), styleSheetUrl(path));
     }

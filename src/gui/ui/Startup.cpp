@@ -101,8 +101,8 @@ bool loadAssetBundle(const QString &dir)
         return reader->readUpTo(end) && reader->bytesRead() >= end;
     };
     ResourceMap map;
-    if (!mapResourceBundle(data, reader->payloadSize(), need, &map) || !need(map.earlyEnd())
-        || !QResource::registerResource(reinterpret_cast<const uchar *>(data)))
+    if (!mapResourceBundle(data, reader->payloadSize(), need, &map) || !need(map.earlyEnd()) ||
+        !QResource::registerResource(reinterpret_cast<const uchar *>(data)))
         return false;
     // The registered tree points into the block until the process ends, so it is never freed;
     // each bundle registered later gets a block of its own.

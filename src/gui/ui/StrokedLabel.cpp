@@ -103,8 +103,8 @@ void StrokedLabel::paintEvent(QPaintEvent * /*event*/)
     // render) gets the text itself.
     const QTransform toDevice = painter.deviceTransform();
     const qreal scale = toDevice.m11();
-    if (painter.paintEngine()->type() == QPaintEngine::Raster
-        && toDevice.type() <= QTransform::TxScale && scale > 0 && scale == toDevice.m22()) {
+    if (painter.paintEngine()->type() == QPaintEngine::Raster &&
+        toDevice.type() <= QTransform::TxScale && scale > 0 && scale == toDevice.m22()) {
         painter.drawImage(QPointF(0, 0), pictureFor(describe(scale)));
         return;
     }
@@ -119,8 +119,8 @@ std::unique_ptr<BackgroundDrawing> StrokedLabel::drawInAdvance(const QList<Strok
             continue;
         if (label->m_pending)
             label->m_pending->takeOrWait();
-        label->m_pending = std::make_shared<PendingOutlinedText>(
-            label->describe(label->devicePixelRatioF()));
+        label->m_pending =
+            std::make_shared<PendingOutlinedText>(label->describe(label->devicePixelRatioF()));
         pending.append(label->m_pending);
     }
     return drawInBackground(pending);

@@ -29,8 +29,8 @@ void MainWindow::mousePressEvent(QMouseEvent *event)
 {
     // Only the y coordinate counts: the whole width above the lower edge of the title group
     // acts as a title bar. Presses on buttons never reach the window.
-    if (event->button() == Qt::LeftButton
-        && event->position().toPoint().y() <= ui->groupBox->geometry().bottom()) {
+    if (event->button() == Qt::LeftButton &&
+        event->position().toPoint().y() <= ui->groupBox->geometry().bottom()) {
         dragging = true;
         dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
     }
@@ -89,8 +89,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     farewellStarted = true;
     setControlsBusy(true);
 
-    const QString goodbye = ConfigStore::instance().constantString(
-        QStringLiteral("TextSayBye"), QStringLiteral("Tạm Biệt Nhé~"));
+    const QString goodbye = ConfigStore::instance().constantString(QStringLiteral("TextSayBye"),
+                                                                   QStringLiteral("Tạm Biệt Nhé~"));
     if (goodbye.isEmpty() || ui->LabelTitle->isHidden()) {
         fadeOutAndClose();
         return;
@@ -120,7 +120,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         }
         timer->stop();
         timer->disconnect();
-        title->setTextColor(constantColor(ConfigStore::instance(), QStringLiteral("TextSayByeColor"),
+        title->setTextColor(constantColor(ConfigStore::instance(),
+                                          QStringLiteral("TextSayByeColor"),
                                           QColor(220, 240, 255, 255)));
         *counter = 0;
         QObject::connect(timer, &QTimer::timeout, timer, typeStep);

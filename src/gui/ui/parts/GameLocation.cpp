@@ -164,8 +164,8 @@ void GameLocation::refreshUninstallButton()
     if (!m_installWriting())
         lock.tryLockForReading(gameFolder,
                                [this, &settings] { foldInstallJournal(gameFolder, settings); });
-    m_widgets.uninstall->setEnabled(m_switches.backupEnabled
-                                    && hasInstallRecord(gameFolder, settings));
+    m_widgets.uninstall->setEnabled(m_switches.backupEnabled &&
+                                    hasInstallRecord(gameFolder, settings));
 }
 
 // Types the game path into the directory box one character per tick, keeping its end in view.
