@@ -103,6 +103,8 @@ bool syncFileData(QFileDevice &file)
     return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
 }
 
+void startWriteBack(QFileDevice &, qint64) {}
+
 bool syncFolder(const QString &)
 {
     return true;
@@ -168,6 +170,18 @@ bool syncFileData(QFileDevice &file)
     return ::fsync(fd) == 0;
 #else
     return ::fdatasync(fd) == 0;
+#endif
+}
+
+void startWriteBack(QFileDevice &file, qint64 offset)
+{
+#if defined(Q_OS_LINUX)
+    const int fd = file.handle();
+    if (fd >= 0 && file.flush())
+        ::sync_file_range(fd, offset, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(file)
+    Q_UNUSED(offset)
 #endif
 }
 

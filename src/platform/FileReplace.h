@@ -22,6 +22,11 @@ bool hardLink(const QString &from, const QString &to);
 // rename that follows can never expose a file whose bytes were lost in a power cut.
 bool syncFileData(QFileDevice &file);
 
+// Starts writing the open file's data from offset on to the disk, without waiting, so that the
+// sync that ends a large file finds most of it written already. Only a hint: nothing is made
+// durable by it, and where the system has no such call (Windows) it does nothing.
+void startWriteBack(QFileDevice &file, qint64 offset);
+
 // Makes the names in a folder (created, renamed, removed) durable. Windows keeps directory
 // entries durable with the file system's own log, so this does nothing there.
 bool syncFolder(const QString &path);

@@ -15,6 +15,7 @@ namespace GameFiles {
 
 namespace {
 const QLatin1String kTempPrefix(".nyxtmp-");
+constexpr qint64 kWriteBackStep = 8 << 20;
 
 // A short name of our own, so a target name near the length limit still gets a temporary.
 QString temporaryNameIn(const QString &folder)
@@ -75,9 +76,18 @@ bool Replacement::write(const char *data, qsizetype length)
 {
     if (m_writeFailed || !m_temp || !m_temp->isOpen())
         return false;
-    if (NYX_WRITE_REFUSED(length) || m_temp->write(data, length) != length)
+    if (NYX_WRITE_REFUSED(length) || m_temp->write(data, length) != length) {
         m_writeFailed = true;
-    return !m_writeFailed;
+        return false;
+    }
+    // A large file goes to the disk while the rest of it is still being decoded, instead of
+    // all at once when it is sealed.
+    m_written += length;
+    if (m_written - m_writtenBack >= kWriteBackStep) {
+        startWriteBack(*m_temp, m_writtenBack);
+        m_writtenBack = m_written;
+    }
+    return true;
 }
 
 bool Replacement::seal(Sync sync)

@@ -60,6 +60,8 @@ private:
     QString m_tempPath;
     QString m_permissionsFrom;
     std::unique_ptr<QFile> m_temp;
+    qint64 m_written = 0;
+    qint64 m_writtenBack = 0; // where the last write-back began
     bool m_writeFailed = false;
     bool m_sealed = false;
     bool m_needsSync = false;

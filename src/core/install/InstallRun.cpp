@@ -673,13 +673,13 @@ bool InstallRun::Impl::commitStreamed(const Pending &p, qint64 payloadSize, cons
 
     Sha256 sha;
     qint64 written = 0;
-    const PayloadStreamResult decoded =
-        decodePayloadStream(m_key, payloadSize, EntryLimits::StreamChunk, source,
-                            [&](const char *data, qsizetype length) {
-                                sha.addData(data, length);
-                                written += length;
-                                return file.write(data, length);
-                            });
+    const PayloadStreamResult decoded = decodePayloadStream(
+        m_key, payloadSize, EntryLimits::StreamChunk, source,
+        [&](const char *data, qsizetype length) {
+            written += length;
+            return file.write(data, length);
+        },
+        [&](const char *data, qsizetype length) { sha.addData(data, length); });
     if (decoded == PayloadStreamResult::SinkFailed) {
         file.cancel();
         return fail(QStringLiteral("Khong ghi duoc day du file: ") + p.target);

@@ -1,5 +1,7 @@
 #include "PayloadCodec.h"
 
+#include "StreamInflater.h"
+
 #include <QMutex>
 #include <QWaitCondition>
 #include <QtEndian>
@@ -130,7 +132,6 @@ bool PayloadDecoder::inflateChunk(const char *data, qsizetype length)
         return false;
     while (length > 0) {
         const qsizetype piece = qMin(length, kMaxZlibChunk);
-        const char *start = data;
         inf.zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
         inf.zs.avail_in = uInt(piece);
         data += piece;
@@ -150,37 +151,14 @@ bool PayloadDecoder::inflateChunk(const char *data, qsizetype length)
                 return false;
             }
             if (rc == Z_STREAM_END) {
-                keepRecent(start, piece - qsizetype(inf.zs.avail_in));
                 m_ended = true;
                 return true;
             }
             if (rc == Z_BUF_ERROR && inf.zs.avail_in == 0)
                 break;
         } while (inf.zs.avail_in > 0 || inf.zs.avail_out == 0);
-        keepRecent(start, piece);
     }
     return true;
-}
-
-void PayloadDecoder::keepRecent(const char *data, qsizetype length)
-{
-    for (qsizetype i = qMax(qsizetype(0), length - 4); i < length; ++i) {
-        std::memmove(m_recent, m_recent + 1, 3);
-        m_recent[3] = data[i];
-    }
-}
-
-void PayloadDecoder::leaveChecksumToCaller()
-{
-    if (m_inflater->initialised)
-        inflateValidate(&m_inflater->zs, 0);
-}
-
-bool PayloadDecoder::checksumMatches(quint32 adler) const
-{
-    if (!m_bodySeen)
-        return true; // four zero bytes: no stream, no checksum
-    return m_ended && readBigEndian32(m_recent) == adler;
 }
 
 bool PayloadDecoder::finish()
@@ -270,12 +248,14 @@ private:
 PayloadStreamResult decodePayloadStream(const QByteArray &packageKey, qint64 payloadSize,
                                         qint64 chunkSize,
                                         const std::function<qint64(char *, qint64)> &source,
-                                        const PayloadDecoder::Sink &sink)
+                                        const PayloadDecoder::Sink &sink,
+                                        const PayloadObserver &observer)
 {
-    // RC4, inflate and the sink (a hash and a write) each take about as long as the others, and
-    // none can be split: one thread each makes a large entry about twice as fast.
+    // RC4, inflating, writing and hashing each take a good part of a second for a large entry,
+    // and none of them can be split: one thread each.
     ChunkQueue decrypted(4);
-    ChunkQueue inflated(4);
+    ChunkQueue written(4);
+    ChunkQueue observed(4);
     std::atomic<bool> readFailed{false};
     std::atomic<bool> sinkFailed{false};
     std::thread reader([&] {
@@ -295,54 +275,94 @@ PayloadStreamResult decodePayloadStream(const QByteArray &packageKey, qint64 pay
         }
         decrypted.end();
     });
-    uLong adler = adler32(0, nullptr, 0);
+    // Both consumers read the same chunk; whichever is done last gives it back for reuse.
+    auto release = [&written](QByteArray &chunk) {
+        if (chunk.isDetached())
+            written.giveBack(std::move(chunk));
+        chunk = QByteArray();
+    };
+    quint32 adler = quint32(libdeflate_adler32(1, nullptr, 0));
     std::thread writer([&] {
         QByteArray chunk;
-        while (inflated.pop(chunk)) {
-            adler = adler32_z(adler, reinterpret_cast<const Bytef *>(chunk.constData()),
-                              size_t(chunk.size()));
+        while (written.pop(chunk)) {
+            adler = libdeflate_adler32(adler, chunk.constData(), size_t(chunk.size()));
             if (!sink(chunk.constData(), chunk.size())) {
                 sinkFailed = true;
-                inflated.close();
+                written.close();
+                observed.close();
             }
-            inflated.giveBack(std::move(chunk));
+            release(chunk);
         }
     });
+    std::thread watcher;
+    if (observer) {
+        watcher = std::thread([&] {
+            QByteArray chunk;
+            while (observed.pop(chunk)) {
+                observer(chunk.constData(), chunk.size());
+                release(chunk);
+            }
+        });
+    }
 
     QByteArray out;
-    // The reader decrypts; an empty key leaves the bytes as they are.
-    // The Adler-32 goes to the writer, whose thread has time to spare; inflating has none.
-    PayloadDecoder decoder(QByteArray(), [&](const char *data, qsizetype length) {
-        if (out.isEmpty()) {
-            out = inflated.take(0);
-            out.reserve(qsizetype(chunkSize));
-        }
-        out.append(data, length);
-        if (out.size() < chunkSize)
-            return true;
-        return inflated.push(std::exchange(out, QByteArray()));
-    });
-    decoder.leaveChecksumToCaller();
+    auto hand = [&](QByteArray chunk) {
+        if (observer && !observed.push(chunk))
+            return false;
+        return written.push(std::move(chunk));
+    };
+    char header[4];
+    int headerFill = 0;
+    std::unique_ptr<StreamInflater> inflater;
     bool fed = true;
+    bool bodySeen = false;
     QByteArray chunk;
     while (fed && decrypted.pop(chunk)) {
-        fed = decoder.feed(chunk.data(), chunk.size());
+        qsizetype at = 0;
+        while (headerFill < 4 && at < chunk.size())
+            header[headerFill++] = chunk[at++];
+        if (headerFill == 4 && !inflater) {
+            // Content goes on in chunks of chunkSize, however much one block gave.
+            auto collect = [&](const char *data, qsizetype length) {
+                while (length > 0) {
+                    if (out.isEmpty()) {
+                        out = written.take(0);
+                        out.reserve(qsizetype(chunkSize));
+                    }
+                    const qsizetype piece = qMin(length, qsizetype(chunkSize) - out.size());
+                    out.append(data, piece);
+                    data += piece;
+                    length -= piece;
+                    if (out.size() >= chunkSize && !hand(std::exchange(out, QByteArray())))
+                        return false;
+                }
+                return true;
+            };
+            inflater.reset(new StreamInflater(readBigEndian32(header), collect));
+        }
+        if (at < chunk.size()) {
+            bodySeen = true;
+            fed = inflater->feed(chunk.constData() + at, chunk.size() - at);
+        }
         decrypted.giveBack(std::move(chunk));
     }
     decrypted.close(); // the reader stops early when the payload is damaged
     reader.join();
-    const bool decoded = fed && !readFailed && decoder.finish();
+    // A length header and no stream at all stands for empty content.
+    const bool decoded = fed && !readFailed && headerFill == 4 &&
+                         (bodySeen ? inflater->finish() : readBigEndian32(header) == 0);
     if (decoded && !out.isEmpty())
-        inflated.push(std::move(out));
-    if (decoded)
-        inflated.end();
-    else
-        inflated.close();
+        hand(std::move(out));
+    for (ChunkQueue *queue : {&written, &observed})
+        decoded ? queue->end() : queue->close();
     writer.join();
+    if (watcher.joinable())
+        watcher.join();
     if (sinkFailed)
         return PayloadStreamResult::SinkFailed;
-    return decoded && decoder.checksumMatches(quint32(adler)) ? PayloadStreamResult::Decoded
-                                                              : PayloadStreamResult::Damaged;
+    return decoded && (!bodySeen || inflater->storedAdler() == adler)
+               ? PayloadStreamResult::Decoded
+               : PayloadStreamResult::Damaged;
 }
 
 struct PayloadEncoder::Deflater

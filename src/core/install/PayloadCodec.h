@@ -43,15 +43,8 @@ public:
 
     bool sinkFailed() const { return m_sinkFailed; }
 
-    // Before the first feed: the stream's Adler-32 is not computed here, so that another thread
-    // can do it; finish() then no longer covers it and checksumMatches must be asked.
-    void leaveChecksumToCaller();
-    // Whether the Adler-32 that ends the stream is adler (the one of the content the sink got).
-    bool checksumMatches(quint32 adler) const;
-
 private:
     bool inflateChunk(const char *data, qsizetype length);
-    void keepRecent(const char *data, qsizetype length);
 
     Rc4Stream m_rc4;
     Sink m_sink;
@@ -65,23 +58,25 @@ private:
     bool m_ended = false;
     bool m_failed = false;
     bool m_sinkFailed = false;
-    char m_recent[4] = {0, 0, 0, 0}; // the last body bytes inflated: the Adler-32 at the end
 };
 
 // Decodes a payload of payloadSize bytes that source delivers (as QIODevice::read does: a count,
-// 0 or less when nothing more comes), on three threads at once: one reads and decrypts, the
-// calling one inflates, one hands the content to the sink in order. A few chunks of chunkSize
-// are in flight at most, whatever the payload's size.
+// 0 or less when nothing more comes), on threads of its own: one reads and decrypts, the calling
+// one inflates, one hands the content to the sink in order and, when there is an observer, one
+// more hands the same content to it (a hash, say) at the same time. A few chunks of chunkSize are
+// in flight at most, whatever the payload's size.
 enum class PayloadStreamResult
 {
     Decoded,
     Damaged, // the payload is not well formed, or source gave out before its end
     SinkFailed
 };
+using PayloadObserver = std::function<void(const char *data, qsizetype length)>;
 PayloadStreamResult decodePayloadStream(const QByteArray &packageKey, qint64 payloadSize,
                                         qint64 chunkSize,
                                         const std::function<qint64(char *, qint64)> &source,
-                                        const PayloadDecoder::Sink &sink);
+                                        const PayloadDecoder::Sink &sink,
+                                        const PayloadObserver &observer = {});
 
 // Encodes content fed in chunks of any size; the encrypted payload goes to the sink as it is
 // deflated. For the same content the bytes are those of encodePayload.
