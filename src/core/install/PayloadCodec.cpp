@@ -171,6 +171,18 @@ bool PayloadDecoder::finish()
 }
 
 namespace {
+// A chunk's content is length bytes of bytes from `from` on (-1: to its end). A whole block
+// comes with its window in front, and a large one is handed on in several pieces of one buffer.
+struct Piece
+{
+    QByteArray bytes;
+    qsizetype from = 0;
+    qsizetype length = -1;
+
+    const char *data() const { return bytes.constData() + from; }
+    qsizetype size() const { return length < 0 ? bytes.size() - from : length; }
+};
+
 // Chunks handed from one thread to the next, at most capacity at a time.
 class ChunkQueue
 {
@@ -181,7 +193,7 @@ public:
     }
 
     // Waits while the queue is full. False once the other side gave up.
-    bool push(QByteArray chunk)
+    bool push(Piece chunk)
     {
         QMutexLocker locker(&m_lock);
         while (!m_closed && int(m_chunks.size()) >= m_capacity)
@@ -193,7 +205,7 @@ public:
         return true;
     }
     // Waits for the next chunk. False at the end (all taken) or once either side gave up.
-    bool pop(QByteArray &chunk)
+    bool pop(Piece &chunk)
     {
         QMutexLocker locker(&m_lock);
         while (!m_closed && !m_ended && m_chunks.empty())
@@ -237,7 +249,7 @@ private:
 
     QMutex m_lock;
     QWaitCondition m_changed;
-    std::deque<QByteArray> m_chunks;
+    std::deque<Piece> m_chunks;
     std::vector<QByteArray> m_spare;
     const int m_capacity;
     bool m_ended = false;
@@ -251,42 +263,52 @@ PayloadStreamResult decodePayloadStream(const QByteArray &packageKey, qint64 pay
                                         const PayloadDecoder::Sink &sink,
                                         const PayloadObserver &observer)
 {
-    // RC4, inflating, writing and hashing each take a good part of a second for a large entry,
-    // and none of them can be split: one thread each.
+    // Reading, RC4, inflating, writing and hashing each take a good part of a second for a
+    // large entry, and none of them can be split: one thread each.
+    ChunkQueue read(4);
     ChunkQueue decrypted(4);
     ChunkQueue written(4);
     ChunkQueue observed(4);
     std::atomic<bool> readFailed{false};
     std::atomic<bool> sinkFailed{false};
     std::thread reader([&] {
-        Rc4Stream rc4(packageKey);
         for (qint64 left = payloadSize; left > 0;) {
-            QByteArray chunk = decrypted.take(qsizetype(qMin(left, chunkSize)));
+            QByteArray chunk = read.take(qsizetype(qMin(left, chunkSize)));
             const qint64 n = source(chunk.data(), chunk.size());
             if (n <= 0) {
                 readFailed = true;
                 break;
             }
             chunk.resize(qsizetype(n));
-            rc4.apply(chunk.data(), chunk.size());
             left -= n;
+            if (!read.push({std::move(chunk), 0}))
+                break;
+        }
+        read.end();
+    });
+    std::thread decrypter([&] {
+        Rc4Stream rc4(packageKey);
+        Piece chunk;
+        while (read.pop(chunk)) {
+            rc4.apply(chunk.bytes.data(), chunk.bytes.size());
             if (!decrypted.push(std::move(chunk)))
                 break;
         }
+        read.close(); // the reader stops early when the payload is damaged
         decrypted.end();
     });
     // Both consumers read the same chunk; whichever is done last gives it back for reuse.
-    auto release = [&written](QByteArray &chunk) {
-        if (chunk.isDetached())
-            written.giveBack(std::move(chunk));
-        chunk = QByteArray();
+    auto release = [&written](Piece &chunk) {
+        if (chunk.bytes.isDetached())
+            written.giveBack(std::move(chunk.bytes));
+        chunk = Piece();
     };
     quint32 adler = quint32(libdeflate_adler32(1, nullptr, 0));
     std::thread writer([&] {
-        QByteArray chunk;
+        Piece chunk;
         while (written.pop(chunk)) {
-            adler = libdeflate_adler32(adler, chunk.constData(), size_t(chunk.size()));
-            if (!sink(chunk.constData(), chunk.size())) {
+            adler = libdeflate_adler32(adler, chunk.data(), size_t(chunk.size()));
+            if (!sink(chunk.data(), chunk.size())) {
                 sinkFailed = true;
                 written.close();
                 observed.close();
@@ -297,16 +319,16 @@ PayloadStreamResult decodePayloadStream(const QByteArray &packageKey, qint64 pay
     std::thread watcher;
     if (observer) {
         watcher = std::thread([&] {
-            QByteArray chunk;
+            Piece chunk;
             while (observed.pop(chunk)) {
-                observer(chunk.constData(), chunk.size());
+                observer(chunk.data(), chunk.size());
                 release(chunk);
             }
         });
     }
 
     QByteArray out;
-    auto hand = [&](QByteArray chunk) {
+    auto hand = [&](Piece chunk) {
         if (observer && !observed.push(chunk))
             return false;
         return written.push(std::move(chunk));
@@ -316,11 +338,11 @@ PayloadStreamResult decodePayloadStream(const QByteArray &packageKey, qint64 pay
     std::unique_ptr<StreamInflater> inflater;
     bool fed = true;
     bool bodySeen = false;
-    QByteArray chunk;
+    Piece chunk;
     while (fed && decrypted.pop(chunk)) {
         qsizetype at = 0;
         while (headerFill < 4 && at < chunk.size())
-            header[headerFill++] = chunk[at++];
+            header[headerFill++] = chunk.data()[at++];
         if (headerFill == 4 && !inflater) {
             // Content goes on in chunks of chunkSize, however much one block gave.
             auto collect = [&](const char *data, qsizetype length) {
@@ -333,26 +355,39 @@ PayloadStreamResult decodePayloadStream(const QByteArray &packageKey, qint64 pay
                     out.append(data, piece);
                     data += piece;
                     length -= piece;
-                    if (out.size() >= chunkSize && !hand(std::exchange(out, QByteArray())))
+                    if (out.size() >= chunkSize && !hand({std::exchange(out, QByteArray()), 0}))
                         return false;
                 }
                 return true;
             };
             inflater.reset(new StreamInflater(readBigEndian32(header), collect));
+            inflater->handBlocksWhole(
+                [&](QByteArray buffer, qsizetype from) {
+                    if (!out.isEmpty() && !hand({std::exchange(out, QByteArray()), 0}))
+                        return false;
+                    for (qsizetype at = from; at < buffer.size(); at += chunkSize) {
+                        const qsizetype length = qMin(qsizetype(chunkSize), buffer.size() - at);
+                        if (!hand({buffer, at, length}))
+                            return false;
+                    }
+                    return true;
+                },
+                [&](qsizetype size) { return written.take(size); });
         }
         if (at < chunk.size()) {
             bodySeen = true;
-            fed = inflater->feed(chunk.constData() + at, chunk.size() - at);
+            fed = inflater->feed(chunk.data() + at, chunk.size() - at);
         }
-        decrypted.giveBack(std::move(chunk));
+        read.giveBack(std::move(chunk.bytes));
     }
-    decrypted.close(); // the reader stops early when the payload is damaged
+    decrypted.close();
+    decrypter.join();
     reader.join();
     // A length header and no stream at all stands for empty content.
     const bool decoded = fed && !readFailed && headerFill == 4 &&
                          (bodySeen ? inflater->finish() : readBigEndian32(header) == 0);
     if (decoded && !out.isEmpty())
-        hand(std::move(out));
+        hand({std::move(out), 0});
     for (ChunkQueue *queue : {&written, &observed})
         decoded ? queue->end() : queue->close();
     writer.join();

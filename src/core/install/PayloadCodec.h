@@ -61,10 +61,10 @@ private:
 };
 
 // Decodes a payload of payloadSize bytes that source delivers (as QIODevice::read does: a count,
-// 0 or less when nothing more comes), on threads of its own: one reads and decrypts, the calling
-// one inflates, one hands the content to the sink in order and, when there is an observer, one
-// more hands the same content to it (a hash, say) at the same time. A few chunks of chunkSize are
-// in flight at most, whatever the payload's size.
+// 0 or less when nothing more comes), on threads of its own: one reads, one decrypts, the
+// calling one inflates, one hands the content to the sink in order and, when there is an
+// observer, one more hands the same content to it (a hash, say) at the same time. A few chunks of
+// chunkSize are in flight at most, whatever the payload's size.
 enum class PayloadStreamResult
 {
     Decoded,

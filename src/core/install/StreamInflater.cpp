@@ -79,6 +79,21 @@ struct StreamInflater::Impl
         }
         return true;
     }
+    // The block just inflated into output, its content from `from` on.
+    bool putBlock(qsizetype from, qsizetype length)
+    {
+        if (!blockSink)
+            return put(output.constData() + from, length);
+        produced += quint64(length);
+        if (produced > expected)
+            return false;
+        output.resize(from + length);
+        if (length > 0 && !blockSink(std::exchange(output, QByteArray()), from)) {
+            sinkFailed = true;
+            return false;
+        }
+        return true;
+    }
 
     qsizetype takeHeader(const char *data, qsizetype length);
     bool inflateBlocks();
@@ -98,6 +113,8 @@ struct StreamInflater::Impl
     const quint64 expected;
     quint64 produced = 0;
     Sink sink;
+    BlockSink blockSink;
+    Buffers take;
     bool sinkFailed = false;
     unsigned char header[2] = {0, 0};
     int headerFill = 0;
@@ -202,7 +219,10 @@ StreamInflater::Impl::Tried StreamInflater::Impl::tryBlock(qsizetype end, bool l
     const quint64 left = expected - produced;
     const qsizetype most = qsizetype(qMin(left, quint64(kMaxBlockOutput)));
     const qsizetype room = held + most + (last ? 0 : kProbeContent);
-    output.resize(room);
+    if (output.isNull() && take)
+        output = take(room);
+    else
+        output.resize(room);
     size_t read = 0;
     size_t written = 0;
     const libdeflate_result rc =
@@ -229,11 +249,9 @@ StreamInflater::Impl::Tried StreamInflater::Impl::tryBlock(qsizetype end, bool l
         content -= kProbeContent;
     }
     ++wholeBlocks;
-    if (!put(output.constData() + held, content))
-        return Tried::Refused;
     const qsizetype kept = qMin(kWindow, held + content);
     window = output.mid(held + content - kept, kept);
-    return Tried::Inflated;
+    return putBlock(held, content) ? Tried::Inflated : Tried::Refused;
 }
 
 bool StreamInflater::Impl::startZlib()
@@ -341,6 +359,12 @@ bool StreamInflater::finish()
             d->mode = Impl::Mode::Failed;
     }
     return d->mode == Impl::Mode::Ended && d->produced == d->expected;
+}
+
+void StreamInflater::handBlocksWhole(BlockSink sink, Buffers take)
+{
+    d->blockSink = std::move(sink);
+    d->take = std::move(take);
 }
 
 bool StreamInflater::sinkFailed() const

@@ -33,6 +33,13 @@ public:
     // followed by its Adler-32.
     bool finish();
 
+    // Whole blocks then go on without a copy: the buffer libdeflate filled, the content from
+    // `from` to its end. The inflater never touches a buffer once handed on, and takes the next
+    // one from `take`. Content zlib inflates still goes to the sink.
+    using BlockSink = std::function<bool(QByteArray buffer, qsizetype from)>;
+    using Buffers = std::function<QByteArray(qsizetype size)>;
+    void handBlocksWhole(BlockSink sink, Buffers take);
+
     bool sinkFailed() const;
     // The Adler-32 stored after the stream; meaningful once finish() returned true.
     quint32 storedAdler() const;
