@@ -11,7 +11,6 @@ bool backupGameFile(const QString &root, const QString &path, const QString &bac
                     QString *unsyncedFolder)
 {
     const QString destination = joinClean(root, backupRelative);
-    GameFiles::makeParentFolder(destination);
     // A stale copy from an earlier run is replaced, never half-overwritten.
     if (GameFiles::preserveAtomically(joinClean(root, path), destination) !=
         GameFiles::CopyResult::Ok)
@@ -30,6 +29,7 @@ bool StartInstall::backupOriginal(const QString &root, const QString &path, QStr
 {
     // Joined as plain text: the manifest keeps the package's own spelling of the path.
     const QString relative = settings.backupDir + QLatin1Char('/') + path;
+    GameFiles::makeParentFolder(joinClean(root, relative));
     if (!backupGameFile(root, path, relative))
         return false;
     if (recorded)

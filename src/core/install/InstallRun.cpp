@@ -233,6 +233,8 @@ private:
     // Folders this run made, parents first: a failed run takes away those it left empty, so
     // the game folder is as it was before it.
     QStringList m_createdFolders;
+    // Folders seen or made this run: each is looked up once, not once for every file in it.
+    QSet<QString> m_knownFolders;
 
     DiskCase m_diskCase;
 
@@ -761,6 +763,8 @@ bool InstallRun::Impl::makeFolderFor(const QString &filePath)
 
 bool InstallRun::Impl::makeFolder(const QString &folder)
 {
+    if (m_knownFolders.contains(folder))
+        return true;
     QStringList missing;
     for (QString f = folder; !QFileInfo::exists(f);) {
         missing.prepend(f);
@@ -769,18 +773,23 @@ bool InstallRun::Impl::makeFolder(const QString &folder)
             break;
         f = parent;
     }
-    if (missing.isEmpty())
+    if (missing.isEmpty()) {
+        m_knownFolders.insert(folder);
         return true;
+    }
     const bool made = QDir().mkpath(folder);
     for (const QString &f : std::as_const(missing)) {
         if (QFileInfo(f).isDir())
             m_createdFolders.append(f);
     }
+    if (made)
+        m_knownFolders.insert(folder);
     return made;
 }
 
 void InstallRun::Impl::removeCreatedFolders()
 {
+    m_knownFolders.clear();
     // Deepest first; rmdir takes only the ones left empty.
     for (auto it = m_createdFolders.crbegin(); it != m_createdFolders.crend(); ++it)
         QDir().rmdir(*it);
