@@ -147,6 +147,8 @@ void TestStreamInflater::inflatesLikeZlib_data()
     QTest::newRow("blocks of 1000 bytes")
         << mixed.left(200000) << deflated(mixed.left(200000), {1000}) << -1;
     QTest::newRow("one stream, no flushes") << mixed << deflated(mixed, {}) << -1;
+    const QByteArray large = mixedBytes(40, 500000);
+    QTest::newRow("blocks of 1 MiB, 20 MB in all") << large << deflated(large, {1 << 20}) << -1;
     const QByteArray text = QByteArray("Xin chào, thế giới!\n").repeated(400000);
     QTest::newRow("a block inflating past the limit")
         << text << deflated(text, {1 << 20, 6 << 20}) << 1;

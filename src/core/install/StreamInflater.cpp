@@ -17,6 +17,8 @@ constexpr qsizetype kMaxBlockOutput = 4 << 20;
 // Each false boundary costs inflating the block so far again; after this many for one block,
 // zlib takes over rather than trying on.
 constexpr int kMaxFalseBoundaries = 16;
+// Spent stream bytes are dropped once there are this many.
+constexpr qsizetype kCompactAbove = 4 << 20;
 // Payloads stay below 2 GiB, so one zlib call per piece is enough (its counters are 32-bit).
 constexpr qsizetype kMaxZlibChunk = 1 << 30;
 
@@ -191,11 +193,13 @@ bool StreamInflater::Impl::inflateBlocks()
             return startZlib();
         }
     }
-    // What was inflated is dropped once it is most of what is held, so each byte moves about once.
-    if (start > 0 && start >= pending.size() / 2) {
-        pending.remove(0, start);
-        scanFrom -= start;
-        start = 0;
+    // What was inflated is dropped now and then, all but the room a window needs in front of the
+    // next block, so that few bytes move.
+    const qsizetype spent = start - (5 + kWindow);
+    if (spent >= kCompactAbove || (spent > 0 && start == pending.size())) {
+        pending.remove(0, spent);
+        scanFrom -= spent;
+        start -= spent;
     }
     return true;
 }
@@ -206,15 +210,37 @@ StreamInflater::Impl::Tried StreamInflater::Impl::tryBlock(qsizetype end, bool l
     const qsizetype prefix = held ? 5 + held : 0;
     const qsizetype length = end - start;
     const qsizetype suffix = last ? 0 : qsizetype(kProbe.size());
-    input.resize(prefix + length + suffix);
-    char *in = input.data();
+    const qsizetype inputLength = prefix + length + suffix;
+    // Where the bytes before the block are spent ones, the window goes in front of it in place
+    // and the probe behind it over the next block's first bytes, kept aside meanwhile; only
+    // otherwise is the block copied.
+    const bool inPlace = start >= prefix;
+    const qsizetype heldBytes = pending.size();
+    char aside[kProbe.size()];
+    const qsizetype keptLength = qMin(suffix, heldBytes - end);
+    char *in;
+    if (inPlace) {
+        std::memcpy(aside, pending.constData() + end, size_t(keptLength));
+        if (end + suffix > heldBytes)
+            pending.resize(end + suffix);
+        in = pending.data() + start - prefix;
+    } else {
+        input.resize(inputLength);
+        in = input.data();
+        std::memcpy(in + prefix, pending.constData() + start, size_t(length));
+    }
     if (held) {
         putStoredHeader(in, held);
         std::memcpy(in + 5, window.constData(), size_t(held));
     }
-    std::memcpy(in + prefix, pending.constData() + start, size_t(length));
     if (!last)
         std::memcpy(in + prefix + length, kProbe.data(), kProbe.size());
+    const auto restore = [&] {
+        if (inPlace) {
+            std::memcpy(pending.data() + end, aside, size_t(keptLength));
+            pending.resize(heldBytes);
+        }
+    };
 
     const quint64 left = expected - produced;
     const qsizetype most = qsizetype(qMin(left, quint64(kMaxBlockOutput)));
@@ -225,9 +251,9 @@ StreamInflater::Impl::Tried StreamInflater::Impl::tryBlock(qsizetype end, bool l
         output.resize(room);
     size_t read = 0;
     size_t written = 0;
-    const libdeflate_result rc =
-        libdeflate_deflate_decompress_ex(blocks, input.constData(), size_t(input.size()),
-                                         output.data(), size_t(room), &read, &written);
+    const libdeflate_result rc = libdeflate_deflate_decompress_ex(
+        blocks, in, size_t(inputLength), output.data(), size_t(room), &read, &written);
+    restore();
     if (rc == LIBDEFLATE_INSUFFICIENT_SPACE)
         return Tried::TooLarge;
     if (rc != LIBDEFLATE_SUCCESS || qsizetype(written) < held)
@@ -242,7 +268,7 @@ StreamInflater::Impl::Tried StreamInflater::Impl::tryBlock(qsizetype end, bool l
         std::memcpy(trailer, pending.constData() + after, 4);
         trailerFill = 4;
     } else {
-        if (qsizetype(read) != input.size() || content < kProbeContent ||
+        if (qsizetype(read) != inputLength || content < kProbeContent ||
             std::memcmp(output.constData() + written - kProbeContent, kProbe.data() + 5,
                         kProbeContent) != 0)
             return Tried::NotABlock;
