@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <zlib.h>
+
 namespace {
 const QByteArray kKey = QByteArray("0123456789abcdef0123456789abcdef");
 
@@ -89,6 +91,29 @@ bool encodeInChunks(const QByteArray &content, qsizetype chunk, QByteArray &payl
     return encoder.finish();
 }
 
+// The payload of content with a full flush after every `block` bytes, as packages cut large
+// files.
+QByteArray flushedPayload(const QByteArray &content, qsizetype block)
+{
+    z_stream zs;
+    std::memset(&zs, 0, sizeof(zs));
+    deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+    QByteArray out(4 + qsizetype(deflateBound(&zs, uLong(content.size()))) + 4096,
+                   Qt::Uninitialized);
+    qToBigEndian(quint32(content.size()), out.data());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data() + 4);
+    zs.avail_out = uInt(out.size() - 4);
+    for (qsizetype at = 0; at < content.size(); at += block) {
+        const qsizetype piece = qMin(block, content.size() - at);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(content.constData() + at));
+        zs.avail_in = uInt(piece);
+        deflate(&zs, at + piece >= content.size() ? Z_FINISH : Z_FULL_FLUSH);
+    }
+    out.resize(out.size() - qsizetype(zs.avail_out));
+    deflateEnd(&zs);
+    return rc4Copy(out, kKey);
+}
+
 // The framework's compressed form with its length header replaced.
 QByteArray withLength(const QByteArray &content, quint32 length)
 {
@@ -111,6 +136,8 @@ private slots:
     void rejectsDamage_data();
     void rejectsDamage();
     void bytesAfterTheStreamAreIgnored();
+    void threadedDecoderTakesAnyStream_data();
+    void threadedDecoderTakesAnyStream();
     void threadedDecoderStops_data();
     void threadedDecoderStops();
     void encoderMatchesWholeEncoding_data();
@@ -163,6 +190,47 @@ void TestPayloadCodec::bytesAfterTheStreamAreIgnored()
     QByteArray threaded;
     QCOMPARE(decodeThreaded(payload, 3, threaded), PayloadStreamResult::Decoded);
     QCOMPARE(threaded, content);
+}
+
+// Whether the stream is cut into blocks (as packages are) or not, and however large its
+// blocks, the threaded decoder gives the content, in chunks no larger than it was asked for.
+void TestPayloadCodec::threadedDecoderTakesAnyStream_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("payload");
+    const QByteArray mixed = mixedBytes(30) + randomBytes(5 << 20, 11);
+    QTest::newRow("one unbroken stream past the block limit")
+        << mixed << encodePayload(mixed, kKey);
+    QTest::newRow("cut into 1 MiB blocks, as packages are")
+        << mixed << flushedPayload(mixed, 1 << 20);
+    QTest::newRow("cut into 6 MiB blocks") << mixed << flushedPayload(mixed, 6 << 20);
+}
+
+void TestPayloadCodec::threadedDecoderTakesAnyStream()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, payload);
+    for (qint64 chunk : {qint64(1) << 20, qint64(4093)}) {
+        QByteArray threaded;
+        qint64 largest = 0;
+        qint64 at = 0;
+        const PayloadStreamResult result = decodePayloadStream(
+            kKey, payload.size(), chunk,
+            [&](char *buffer, qint64 max) {
+                const qint64 n = qMin(max, qint64(payload.size()) - at);
+                memcpy(buffer, payload.constData() + at, size_t(n));
+                at += n;
+                return n;
+            },
+            [&](const char *data, qsizetype n) {
+                threaded.append(data, n);
+                largest = qMax(largest, qint64(n));
+                return true;
+            });
+        QCOMPARE(result, PayloadStreamResult::Decoded);
+        QVERIFY(threaded == content);
+        QVERIFY(largest <= chunk);
+    }
 }
 
 void TestPayloadCodec::rejectsDamage_data()
