@@ -308,7 +308,9 @@ bool InstallRun::Impl::startRecord()
 bool InstallRun::Impl::readOne(bool &streamEnded)
 {
     const PackageFormat::RecordHeader header = PackageFormat::readRecordHeader(m_device);
-    if (header.size < 1 || m_device.size() - m_device.pos() < header.size) {
+    // The size taken at the start: asking the file again costs a system call per entry, a
+    // round trip to the server under Wine. A file cut short meanwhile reads short below.
+    if (header.size < 1 || m_total - m_device.pos() < header.size) {
         streamEnded = true;
         return true;
     }
