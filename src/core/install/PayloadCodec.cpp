@@ -75,28 +75,9 @@ bool decodePayload(QByteArray payload, const QByteArray &packageKey, QByteArray 
     return ok;
 }
 
-struct PayloadDecoder::Inflater
-{
-    z_stream zs;
-    bool initialised = false;
-    QByteArray out = QByteArray(256 * 1024, Qt::Uninitialized);
-
-    Inflater()
-    {
-        std::memset(&zs, 0, sizeof(zs));
-        initialised = inflateInit(&zs) == Z_OK;
-    }
-    ~Inflater()
-    {
-        if (initialised)
-            inflateEnd(&zs);
-    }
-};
-
 PayloadDecoder::PayloadDecoder(const QByteArray &packageKey, Sink sink)
     : m_rc4(packageKey)
     , m_sink(std::move(sink))
-    , m_inflater(new Inflater)
 {
 }
 
@@ -114,51 +95,22 @@ bool PayloadDecoder::feed(char *data, qsizetype length)
         m_header[m_headerFill++] = data[offset++];
     if (m_headerFill < 4)
         return true;
-    m_expected = readBigEndian32(m_header);
+    if (!m_inflater) {
+        m_expected = readBigEndian32(m_header);
+        m_inflater.reset(new StreamInflater(m_expected, [this](const char *out, qsizetype n) {
+            m_adler = quint32(libdeflate_adler32(m_adler, out, size_t(n)));
+            if (m_sink(out, n))
+                return true;
+            m_sinkFailed = true;
+            return false;
+        }));
+    }
     if (offset < length) {
         m_bodySeen = true;
-        if (!inflateChunk(data + offset, length - offset))
+        if (!m_inflater->feed(data + offset, length - offset))
             m_failed = true;
     }
     return !m_failed;
-}
-
-bool PayloadDecoder::inflateChunk(const char *data, qsizetype length)
-{
-    if (m_ended)
-        return true; // bytes after the end of the zlib stream are ignored
-    Inflater &inf = *m_inflater;
-    if (!inf.initialised)
-        return false;
-    while (length > 0) {
-        const qsizetype piece = qMin(length, kMaxZlibChunk);
-        inf.zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-        inf.zs.avail_in = uInt(piece);
-        data += piece;
-        length -= piece;
-        do {
-            inf.zs.next_out = reinterpret_cast<Bytef *>(inf.out.data());
-            inf.zs.avail_out = uInt(inf.out.size());
-            const int rc = inflate(&inf.zs, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                return false;
-            const qsizetype produced = inf.out.size() - qsizetype(inf.zs.avail_out);
-            m_produced += quint64(produced);
-            if (m_produced > m_expected)
-                return false;
-            if (produced > 0 && !m_sink(inf.out.constData(), produced)) {
-                m_sinkFailed = true;
-                return false;
-            }
-            if (rc == Z_STREAM_END) {
-                m_ended = true;
-                return true;
-            }
-            if (rc == Z_BUF_ERROR && inf.zs.avail_in == 0)
-                break;
-        } while (inf.zs.avail_in > 0 || inf.zs.avail_out == 0);
-    }
-    return true;
 }
 
 bool PayloadDecoder::finish()
@@ -167,7 +119,7 @@ bool PayloadDecoder::finish()
         return false;
     if (!m_bodySeen)
         return m_expected == 0; // four zero bytes: empty content
-    return m_ended && m_produced == m_expected;
+    return m_inflater->finish() && m_inflater->storedAdler() == m_adler;
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class StreamInflater;
+
 // A payload is the file's content in the framework's compressed-buffer form (4-byte big-endian
 // length, then a zlib stream), RC4-encrypted with the package key. Four zero bytes stand for
 // empty content. Unlike qUncompress, decoding insists that the stream ends and that its length
@@ -24,7 +26,8 @@ bool decodePayload(QByteArray payload, const QByteArray &packageKey, QByteArray 
 bool peekPayloadLength(const QByteArray &encryptedHead, const QByteArray &packageKey,
                        quint32 &length);
 
-// Decodes a payload fed in chunks of any size; output goes to the sink as it is inflated.
+// Decodes a payload fed in chunks of any size, on the calling thread; output goes to the sink as
+// it is inflated (by StreamInflater, as decodePayloadStream does on its threads).
 class PayloadDecoder
 {
 public:
@@ -44,18 +47,14 @@ public:
     bool sinkFailed() const { return m_sinkFailed; }
 
 private:
-    bool inflateChunk(const char *data, qsizetype length);
-
     Rc4Stream m_rc4;
     Sink m_sink;
-    struct Inflater;
-    std::unique_ptr<Inflater> m_inflater;
+    std::unique_ptr<StreamInflater> m_inflater; // once the length header is in
     char m_header[4];
     int m_headerFill = 0;
     quint32 m_expected = 0;
-    quint64 m_produced = 0;
+    quint32 m_adler = 1; // of the content the sink got
     bool m_bodySeen = false;
-    bool m_ended = false;
     bool m_failed = false;
     bool m_sinkFailed = false;
 };
